@@ -1,0 +1,48 @@
+#include "out_file.h"
+
+#include <cstring>
+
+namespace tx {
+
+void attach_out(OutFile& f, Handle h, char* buf, std::size_t cap, Site write_site,
+                Site close_site) {
+  f = {h, buf, cap, 0, write_site, close_site};
+}
+
+void flush_out(OutFile& f) {
+  if (f.len == 0) return;
+  write_all(f.file, f.buf, f.len, f.write_site);
+  f.len = 0;
+}
+
+void write_bytes(OutFile& f, std::string_view bytes) {
+  if (bytes.size() > f.cap - f.len) {
+    flush_out(f);
+    if (bytes.size() >= f.cap) {
+      write_all(f.file, bytes.data(), bytes.size(), f.write_site);
+      return;
+    }
+  }
+  std::memcpy(f.buf + f.len, bytes.data(), bytes.size());
+  f.len += bytes.size();
+}
+
+void write_line(OutFile& f, std::string_view bytes) {
+  if (bytes.size() + 2 <= f.cap - f.len) {
+    std::memcpy(f.buf + f.len, bytes.data(), bytes.size());
+    f.len += bytes.size();
+    f.buf[f.len++] = '\r';
+    f.buf[f.len++] = '\n';
+    return;
+  }
+  write_bytes(f, bytes);
+  write_bytes(f, "\r\n");
+}
+
+void close_out(OutFile& f) {
+  flush_out(f);
+  close_file(f.file, f.close_site);
+  f.file = kNoHandle;
+}
+
+}  // namespace tx

@@ -1,0 +1,30 @@
+// A file written through a buffer of the caller's: writes are gathered and
+// reach the file in large blocks. A failed write or close ends the run with
+// the run-time error report for the sites given.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+#include "platform.h"
+
+namespace tx {
+
+struct OutFile {
+  Handle file = kNoHandle;
+  char* buf = nullptr;
+  std::size_t cap = 0;
+  std::size_t len = 0;
+  Site write_site = Site::kWriteTemp;
+  Site close_site = Site::kCloseTemp;
+};
+
+void attach_out(OutFile& f, Handle h, char* buf, std::size_t cap, Site write_site,
+                Site close_site);
+void write_bytes(OutFile& f, std::string_view bytes);
+// bytes followed by CR LF.
+void write_line(OutFile& f, std::string_view bytes);
+void flush_out(OutFile& f);
+void close_out(OutFile& f);
+
+}  // namespace tx

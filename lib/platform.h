@@ -1,0 +1,123 @@
+// What the programs need from the operating system, one implementation per
+// platform (platform_posix.cpp, later platform_win32.cpp). Functions named
+// for an expected failure return a failure value; every other failure ends the
+// run through RUNERROR with the site given.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "run_error.h"
+
+namespace tx {
+
+// ---- Process -------------------------------------------------------------
+
+// Sets up the console, the keyboard break and the handling of closed pipes.
+// Call once at the start of a program.
+void platform_init();
+
+// Ends the process with code, without running anything else.
+[[noreturn]] void stop_run(int code);
+
+// The error number of the last failed call: the system's error code, or 101
+// for a full disk.
+int last_error_code();
+
+// A file that a stop (run-time error or keyboard break) removes: the
+// half-written temporary file of a rewrite. Empty to clear.
+void set_remove_on_stop(const std::string& path);
+
+// Writes to standard output (only the run-time error report goes there).
+void stdout_write(std::string_view text);
+
+// ---- Console -------------------------------------------------------------
+
+// Console text; failures to write it are ignored.
+void console_write(std::string_view text);
+
+// True when the running line count is shown at all (a terminal).
+bool console_shows_counts();
+
+// Shows a running count: at column 60 of the current row on a terminal of 60
+// columns or more, where the cursor stands on a narrower one, in one write.
+void console_count(std::uint64_t count);
+
+// ---- Files ---------------------------------------------------------------
+
+using Handle = std::intptr_t;
+inline constexpr Handle kNoHandle = -1;
+
+// Opens a log read-only. Fails (kNoHandle) when it is missing, unreadable or
+// a directory, and when regular_only is set, when it is not a regular file.
+Handle open_log(const std::string& path, bool regular_only);
+
+// Creates or truncates a file for writing; kNoHandle when that fails,
+// including when path names a directory.
+Handle create_file(const std::string& path);
+
+// Reads up to n bytes; 0 at the end of the file.
+std::size_t read_some(Handle h, char* buf, std::size_t n, Site site);
+
+// Reads up to n bytes at offset without moving the file position.
+std::size_t read_at(Handle h, char* buf, std::size_t n, std::uint64_t offset, Site site);
+
+// Writes all n bytes.
+void write_all(Handle h, const char* buf, std::size_t n, Site site);
+
+void sync_file(Handle h, Site site);
+void close_file(Handle h, Site site);
+
+// The path of name inside directory dir, used whole, never cut.
+std::string join_path(std::string_view dir, std::string_view name);
+
+// ---- Rewriting a file in place ------------------------------------------
+
+struct FileId {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  std::uint32_t mode = 0;  // permission bits
+  std::uint32_t owner = 0;
+  std::uint32_t group = 0;
+};
+
+FileId file_id(Handle h, Site site);
+
+// The file that path names itself (a symbolic link is not followed); false
+// when there is none.
+bool path_id(const std::string& path, FileId& id);
+
+// The device of the current directory.
+std::uint64_t current_dir_device(Site site);
+
+// path with every symbolic link resolved, so that a rewrite replaces the file
+// a link points to and keeps the link.
+std::string resolved_path(const std::string& path, Site site);
+
+// The directory part of path ("." when it has none), with a separator at the end.
+std::string dir_prefix(const std::string& path);
+
+// Creates path as a new, empty file that only its owner may read: never
+// opens an existing file or follows a link. kNoHandle when that fails.
+Handle create_new_file(const std::string& path);
+
+// Removes path (a file or a link, never what a link points to); false when
+// that fails.
+bool remove_file(const std::string& path);
+
+// Gives the open file the permission bits, and where allowed the owner and
+// group, of id.
+void keep_mode(Handle h, const FileId& id, Site site);
+
+// Puts from in the place of to in one atomic step.
+void replace_file(const std::string& from, const std::string& to, Site site);
+
+// Makes the directory entry of path durable.
+void sync_dir_of(const std::string& path, Site site);
+
+// A number that differs between runs, for names of temporary files.
+std::uint32_t run_nonce();
+
+}  // namespace tx

@@ -1,0 +1,16 @@
+// The running line count on the console while a log is read.
+#pragma once
+
+#include <cstdint>
+
+namespace tx {
+
+// Lines read from the current log; the caller sets it to 0 before each log.
+// 64 bits, so that no log is long enough to make it wrap.
+extern std::uint64_t LIN;
+
+// Counts lines (one, or a whole block of them) in LIN and shows the count on
+// the console after every 100th line.
+void SHOWPROGRESS(std::uint64_t lines = 1);
+
+}  // namespace tx

@@ -1,0 +1,66 @@
+#include "strip.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace tx {
+namespace {
+
+constexpr std::uint64_t kSpecStart = 16;       // byte 17
+constexpr std::uint64_t kColonAt = 17;         // byte 18
+constexpr std::uint64_t kFirstBackslash = 18;  // byte 19
+
+}  // namespace
+
+void strip_feed(StripScan& scan, std::string_view piece) {
+  const std::uint64_t o = scan.fed;
+  const std::uint64_t n = piece.size();
+  scan.fed += n;
+  if (scan.spec_end != StripScan::kNone || n == 0) return;
+  if (o <= kColonAt && kColonAt < o + n) scan.colon = piece[kColonAt - o] == ':';
+
+  // The first " -" at or after byte 17, also across the seam of two pieces.
+  std::uint64_t limit = o + n;  // specification end within this piece, absolute
+  if (scan.last_was_space && piece[0] == '-') {
+    scan.spec_end = o - 1;
+    limit = o;
+  } else if (o + n > kSpecStart + 1) {
+    const std::uint64_t from = std::max(o, kSpecStart);
+    const char* p = piece.data() + (from - o);
+    const std::size_t len = static_cast<std::size_t>(o + n - from);
+    if (const void* dash = ::memmem(p, len, " -", 2)) {
+      scan.spec_end = o + static_cast<std::uint64_t>(static_cast<const char*>(dash) - piece.data());
+      limit = scan.spec_end;
+    }
+  }
+  if (limit > kFirstBackslash) {
+    const std::uint64_t from = std::max(o, kFirstBackslash);
+    if (from < limit) {
+      const char* p = piece.data() + (from - o);
+      if (const void* bs = ::memrchr(p, '\\', static_cast<std::size_t>(limit - from)))
+        scan.last_backslash =
+            o + static_cast<std::uint64_t>(static_cast<const char*>(bs) - piece.data());
+    }
+  }
+  scan.last_was_space = piece[n - 1] == ' ' && o + n - 1 >= kSpecStart;
+}
+
+std::uint64_t strip_cut(const StripScan& scan, std::uint64_t line_length) {
+  if (line_length <= kColonAt || !scan.colon) return 0;
+  if (scan.last_backslash != StripScan::kNone) return scan.last_backslash + 1;
+  return kColonAt + 1;
+}
+
+std::size_t STRIPCUT(std::string_view line) {
+  if (line.size() <= kColonAt || line[kColonAt] != ':') return 0;
+  StripScan scan;
+  strip_feed(scan, line);
+  return static_cast<std::size_t>(strip_cut(scan, line.size()));
+}
+
+void STRIP(ShortString& BUFF) {
+  const std::size_t cut = STRIPCUT(BUFF.view());
+  if (cut != 0) BUFF.erase1(kSpecStart + 1, cut - kSpecStart);
+}
+
+}  // namespace tx

@@ -1,0 +1,34 @@
+// TX_VIEW: a user's upload and download statistics as two display files in
+// the BBS's text directory, TX_VIEW.ASC (plain) and TX_VIEW.ANS (coloured).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "log_reader.h"
+#include "out_file.h"
+#include "short_string.h"
+
+namespace tx::view {
+
+// Module state shared by the run and the scan.
+extern ShortString USERNAME;
+extern std::uint64_t NUMFIL;  // rows of the section just scanned; never wraps
+extern ShortString BUFF;
+extern OutFile ASC;
+extern OutFile ANS;
+extern LogReader INF;
+
+// Colours the table line in BUFF in place.
+void COLOR();
+
+// Scans the log at path s for USERNAME and writes a row to both reports for
+// every line that carries it.
+void CHECK(const std::string& s);
+
+// The whole run; returns the exit code.
+int RUN(const std::vector<std::string_view>& args);
+
+}  // namespace tx::view
