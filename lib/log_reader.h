@@ -27,14 +27,14 @@ struct LogReader {
   Handle file = kNoHandle;
   char* buf = nullptr;
   std::size_t cap = 0;
-  std::size_t pos = 0;         // next unread byte
-  std::size_t end = 0;         // end of the bytes read into buf (or the Ctrl-Z)
+  std::size_t pos = 0;           // next unread byte
+  std::size_t end = 0;           // end of the bytes read into buf (or the Ctrl-Z)
   std::uint64_t buf_offset = 0;  // file offset of buf[0]
-  bool at_eof = false;         // the file gave no more bytes, or a Ctrl-Z was found
-  bool ctrlz = false;          // the log ended at a Ctrl-Z
+  bool at_eof = false;           // the file gave no more bytes, or a Ctrl-Z was found
+  bool ctrlz = false;            // the log ended at a Ctrl-Z
   std::uint64_t ctrlz_offset = 0;
-  bool skip_lf = false;        // the last line ended in a CR at the end of the data read
-  bool skipping = false;       // inside the rest of a line longer than the buffer
+  bool skip_lf = false;          // the last line ended in a CR at the end of the data read
+  bool skipping = false;         // inside the rest of a line longer than the buffer
   std::uint64_t cut_length = 0;  // full length of that line, counted while skipping
 };
 

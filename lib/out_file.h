@@ -19,8 +19,7 @@ struct OutFile {
   Site close_site = Site::kCloseTemp;
 };
 
-void attach_out(OutFile& f, Handle h, char* buf, std::size_t cap, Site write_site,
-                Site close_site);
+void attach_out(OutFile& f, Handle h, char* buf, std::size_t cap, Site write_site, Site close_site);
 void write_bytes(OutFile& f, std::string_view bytes);
 // bytes followed by CR LF.
 void write_line(OutFile& f, std::string_view bytes);

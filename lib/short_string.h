@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace tx {
@@ -17,6 +18,7 @@ class ShortString {
   constexpr ShortString() = default;
   constexpr ShortString(std::string_view s) { assign(s); }  // NOLINT: implicit by design
   constexpr ShortString(const char* s) : ShortString(std::string_view(s)) {}
+  ShortString(const std::string& s) : ShortString(std::string_view(s)) {}  // NOLINT
 
   constexpr std::size_t size() const { return len_; }
   constexpr bool empty() const { return len_ == 0; }

@@ -24,9 +24,9 @@ namespace tx {
 // hold at once. The pieces must start at offset 0 and follow each other.
 struct StripScan {
   static constexpr std::uint64_t kNone = ~std::uint64_t{0};
-  bool colon = false;                 // byte 18 is ":"
-  bool last_was_space = false;        // last byte fed was a space at byte 17 or later
-  std::uint64_t spec_end = kNone;     // 0-based index of the " -" that ends the specification
+  bool colon = false;              // byte 18 is ":"
+  bool last_was_space = false;     // last byte fed was a space at byte 17 or later
+  std::uint64_t spec_end = kNone;  // 0-based index of the " -" that ends the specification
   std::uint64_t last_backslash = kNone;
   std::uint64_t fed = 0;
 };

@@ -13,7 +13,7 @@ constexpr ShortString RUN_OF(char c, std::size_t n) {
 
 constexpr ShortString SPACES(std::size_t n) { return RUN_OF(' ', n); }
 
-inline constexpr char kBar = '\xB3';       // vertical rule
+inline constexpr char kBar = '\xB3';  // vertical rule
 
 inline constexpr ShortString T1 = ShortString(" ") + "\xDA" + RUN_OF('\xC4', 76) + "\xBF";
 inline constexpr ShortString T2 =
@@ -37,7 +37,6 @@ inline constexpr ShortString B3 = SPACES(13) + "\xB3" + "  Download date  " + "\
 inline constexpr ShortString B4 = SPACES(13) + "\xC3" + RUN_OF('\xC4', 17) + "\xC5" +
                                   RUN_OF('\xC4', 17) + "\xC5" + RUN_OF('\xC4', 14) + "\xB4";
 inline constexpr ShortString B5 = SPACES(13) + "\xD4" + RUN_OF('\xCD', 17) + "\xCF" +
-                                  RUN_OF('\xCD', 17) + "\xCF" + RUN_OF('\xCD', 14) + "\xBE" +
-                                  "\n";
+                                  RUN_OF('\xCD', 17) + "\xCF" + RUN_OF('\xCD', 14) + "\xBE" + "\n";
 
 }  // namespace tx::view

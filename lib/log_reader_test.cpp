@@ -1,0 +1,272 @@
+#include "log_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "process.h"
+
+namespace tx {
+namespace {
+
+using txtest::TempDir;
+using txtest::write_file;
+
+// A plain reference split of a log, byte by byte: what each line holds in
+// full and where it starts.
+struct RefLine {
+  std::string text;
+  std::uint64_t offset;
+};
+
+std::vector<RefLine> reference_lines(const std::string& bytes) {
+  std::size_t n = bytes.find('\x1a');
+  if (n == std::string::npos) n = bytes.size();
+  std::vector<RefLine> lines;
+  std::size_t i = 0;
+  while (i < n) {
+    std::size_t j = i;
+    while (j < n && bytes[j] != '\r') ++j;
+    lines.push_back({bytes.substr(i, j - i), i});
+    if (j < n) {
+      ++j;
+      if (j < n && bytes[j] == '\n') ++j;
+    }
+    i = j;
+  }
+  return lines;
+}
+
+class LogFile {
+ public:
+  explicit LogFile(const std::string& bytes) : path_(dir_.file("log")) {
+    write_file(path_, bytes);
+    handle_ = open_log(path_, false);
+  }
+  ~LogFile() { close_file(handle_, Site::kCloseLog); }
+  Handle handle() const { return handle_; }
+  const std::string& path() const { return path_; }
+
+ private:
+  TempDir dir_;
+  std::string path_;
+  Handle handle_;
+};
+
+std::vector<std::string> read_all_buff(const std::string& bytes, std::size_t cap) {
+  LogFile log(bytes);
+  std::vector<char> buf(cap);
+  LogReader r;
+  attach_reader(r, log.handle(), buf.data(), buf.size());
+  std::vector<std::string> lines;
+  ShortString BUFF = "untouched";
+  while (READLOGLINE(r, BUFF)) lines.emplace_back(BUFF.view());
+  return lines;
+}
+
+TEST(LogReader, LineRules) {
+  const std::string x300(300, 'x');
+  const struct {
+    const char* name;
+    std::string bytes;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"CR LF ends lines", "a\r\nb\r\n", {"a", "b"}},
+      {"last line needs no end", "a\r\nb", {"a", "b"}},
+      {"lone LF is a byte", "a\nb\r\n", {"a\nb"}},
+      {"lone CR ends a line", "a\rb\r", {"a", "b"}},
+      {"CR CR LF", "a\r\r\nb", {"a", "", "b"}},
+      {"LF CR", "a\n\rb", {"a\n", "b"}},
+      {"CR LF LF", "a\r\n\nb", {"a", "\nb"}},
+      {"Ctrl-Z inside a line",
+       "ab\x1a"
+       "cd\r\n",
+       {"ab"}},
+      {"Ctrl-Z at a line start",
+       "a\r\n\x1a"
+       "b\r\n",
+       {"a"}},
+      {"Ctrl-Z between CR and LF", "a\r\x1a\n", {"a"}},
+      {"a single Ctrl-Z", "\x1a", {}},
+      {"empty file", "", {}},
+      {"only a line end", "\r\n", {""}},
+      {"empty lines", "\r\r\r\n", {"", "", ""}},
+      {"300-byte line", x300 + "\r\nnext\r\n", {x300.substr(0, 255), "next"}},
+      {"255-byte line", x300.substr(0, 255) + "\r\n", {x300.substr(0, 255)}},
+      {"Ctrl-Z in the skipped rest",
+       x300 + "\x1a"
+              "more\r\n",
+       {x300.substr(0, 255)}},
+      {"NUL and high bytes", std::string("a\0b\xff\r\n", 6), {std::string("a\0b\xff", 4)}},
+  };
+  for (const auto& c : cases) {
+    for (std::size_t cap : {256u, 257u, 301u, 262144u}) {
+      EXPECT_EQ(read_all_buff(c.bytes, cap), c.lines) << c.name << ", buffer " << cap;
+    }
+  }
+}
+
+TEST(LogReader, ReadlogLineLeavesBuffAtTheEnd) {
+  LogFile log("only\r\n");
+  char buf[300];
+  LogReader r;
+  attach_reader(r, log.handle(), buf, sizeof buf);
+  ShortString BUFF;
+  ASSERT_TRUE(READLOGLINE(r, BUFF));
+  EXPECT_FALSE(READLOGLINE(r, BUFF));
+  EXPECT_EQ(BUFF.view(), "only");
+  EXPECT_FALSE(READLOGLINE(r, BUFF));
+}
+
+// Random logs against the reference split, with buffers small enough that
+// lines, CR LF pairs and Ctrl-Z marks fall on every kind of seam.
+std::string random_log(std::mt19937& rng, std::size_t size) {
+  std::string bytes;
+  std::uniform_int_distribution<int> kind(0, 99);
+  while (bytes.size() < size) {
+    const int k = kind(rng);
+    if (k < 8)
+      bytes += '\r';
+    else if (k < 14)
+      bytes += "\r\n";
+    else if (k < 17)
+      bytes += '\n';
+    else if (k == 17 && kind(rng) < 5)
+      bytes += '\x1a';
+    else if (k == 18)
+      bytes += std::string(static_cast<std::size_t>(kind(rng)) * 5, 'L');
+    else
+      bytes += static_cast<char>('a' + k % 26);
+  }
+  return bytes;
+}
+
+TEST(LogReader, MatchesAPlainSplitOnEverySeam) {
+  std::mt19937 rng(1234);
+  for (int round = 0; round < 300; ++round) {
+    const std::string bytes = random_log(rng, static_cast<std::size_t>(rng() % 3000));
+    const std::vector<RefLine> want = reference_lines(bytes);
+    for (std::size_t cap : {7u, 64u, 256u, 4096u}) {
+      LogFile log(bytes);
+      std::vector<char> buf(cap);
+      LogReader r;
+      attach_reader(r, log.handle(), buf.data(), buf.size());
+      std::size_t i = 0;
+      LogLine line;
+      while (next_line(r, line)) {
+        ASSERT_LT(i, want.size()) << "round " << round << " cap " << cap;
+        EXPECT_EQ(line.offset, want[i].offset) << "round " << round << " cap " << cap;
+        if (line.cut) {
+          EXPECT_EQ(line.text, want[i].text.substr(0, cap));
+          EXPECT_EQ(finish_cut_line(r), want[i].text.size());
+        } else {
+          EXPECT_EQ(line.text, want[i].text) << "round " << round << " cap " << cap;
+        }
+        ++i;
+      }
+      EXPECT_EQ(i, want.size()) << "round " << round << " cap " << cap;
+    }
+  }
+}
+
+// Blocks hold whole lines: splitting them again gives the same lines.
+TEST(LogReader, BlocksHoldWholeLines) {
+  std::mt19937 rng(99);
+  for (int round = 0; round < 300; ++round) {
+    const std::string bytes = random_log(rng, static_cast<std::size_t>(rng() % 3000));
+    const std::vector<RefLine> want = reference_lines(bytes);
+    for (std::size_t cap : {7u, 64u, 4096u}) {
+      LogFile log(bytes);
+      std::vector<char> buf(cap);
+      LogReader r;
+      attach_reader(r, log.handle(), buf.data(), buf.size());
+      std::vector<std::string> got;  // a cut line as the part the block holds
+      std::uint64_t counted = 0;
+      LogBlock block;
+      while (next_block(r, block)) {
+        counted += count_lines(block);
+        if (block.cut) {
+          got.emplace_back(block.text);
+          continue;
+        }
+        for (const RefLine& l : reference_lines(std::string(block.text))) got.push_back(l.text);
+      }
+      ASSERT_EQ(got.size(), want.size()) << "round " << round << " cap " << cap;
+      EXPECT_EQ(counted, want.size());
+      for (std::size_t i = 0; i < want.size(); ++i) {
+        const std::string& full = want[i].text;
+        EXPECT_EQ(got[i], full.size() > cap ? full.substr(0, cap) : full)
+            << "round " << round << " cap " << cap << " line " << i;
+      }
+    }
+  }
+}
+
+TEST(LogReader, LineAroundAHit) {
+  const std::string block = "first\r\nsecond line\rthird\r\n";
+  const struct {
+    std::size_t at;
+    std::size_t start, end;
+  } cases[] = {
+      {0, 0, 5}, {4, 0, 5}, {7, 7, 18}, {12, 7, 18}, {19, 19, 24},
+  };
+  for (const auto& c : cases) {
+    const LineBounds b = line_around(block, c.at);
+    EXPECT_EQ(b.start, c.start) << c.at;
+    EXPECT_EQ(b.end, c.end) << c.at;
+  }
+}
+
+TEST(LogReader, GoesOnWhenTheFileGrows) {
+  TempDir dir;
+  const std::string path = dir.file("log");
+  write_file(path, "one\r\ntwo\r");
+  const Handle h = open_log(path, true);
+  char buf[64];
+  LogReader r;
+  attach_reader(r, h, buf, sizeof buf);
+  ShortString BUFF;
+  ASSERT_TRUE(READLOGLINE(r, BUFF));
+  ASSERT_TRUE(READLOGLINE(r, BUFF));
+  EXPECT_EQ(BUFF.view(), "two");
+  EXPECT_FALSE(READLOGLINE(r, BUFF));
+  {
+    std::FILE* f = std::fopen(path.c_str(), "ab");
+    std::fputs("\nthree\r\n", f);  // the LF completes the CR LF of "two"
+    std::fclose(f);
+  }
+  resume_after_eof(r);
+  ASSERT_TRUE(READLOGLINE(r, BUFF));
+  EXPECT_EQ(BUFF.view(), "three");
+  EXPECT_FALSE(READLOGLINE(r, BUFF));
+  close_file(h, Site::kCloseLog);
+}
+
+TEST(LogReader, RemembersWhereACtrlZStands) {
+  LogFile log(
+      "ab\r\ncd\x1a"
+      "tail");
+  char buf[64];
+  LogReader r;
+  attach_reader(r, log.handle(), buf, sizeof buf);
+  LogLine line;
+  while (next_line(r, line)) {
+  }
+  EXPECT_TRUE(r.ctrlz);
+  EXPECT_EQ(r.ctrlz_offset, 6u);
+}
+
+TEST(LogReader, OpenRefusesDirectoriesAndMissingFiles) {
+  TempDir dir;
+  EXPECT_EQ(open_log(dir.path(), false), kNoHandle);
+  EXPECT_EQ(open_log(dir.file("missing"), false), kNoHandle);
+  EXPECT_EQ(open_log("/dev/null", true), kNoHandle);
+  const Handle h = open_log("/dev/null", false);
+  EXPECT_NE(h, kNoHandle);
+  close_file(h, Site::kCloseLog);
+}
+
+}  // namespace
+}  // namespace tx

@@ -1,0 +1,137 @@
+// The console on a real pseudo-terminal: where text goes, the running counts
+// and the cursor movement to column 60.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <stdexcept>
+#include <string>
+
+#include "process.h"
+#include "pty_runner.h"
+
+namespace txtest {
+namespace {
+
+const std::string kViewBanner =
+    "\r\n\nKZB's torvexal up/down-load viewer for TORVEXAL logs 1.00\n\r\n";
+
+std::string lines(int n) {
+  std::string log;
+  for (int i = 1; i <= n; ++i)
+    log += "01-Jan-93 12:00 C:\\F\\L" + std::to_string(i) + ".ZIP - Bob\r\n";
+  return log;
+}
+
+class ViewConsole : public ::testing::Test {
+ protected:
+  TempDir dir;
+  void SetUp() override {
+    write_file(dir.file("UP.LOG"), lines(250));
+    write_file(dir.file("DOWN.LOG"), lines(99));
+  }
+  PtyResult run(unsigned short columns) {
+    return run_in_pty(TX_VIEW_PROGRAM, {dir.path(), "UP.LOG", "DOWN.LOG", "Al"}, dir.path(),
+                      columns);
+  }
+};
+
+TEST_F(ViewConsole, CountsAtColumn60OnAWideTerminal) {
+  const PtyResult r = run(80);
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.console,
+            kViewBanner + "Scanning UP.LOG\x1b[60G100\x1b[60G200\r\n" + "Scanning DOWN.LOG\r\n");
+}
+
+TEST_F(ViewConsole, CountsWhereTheCursorStandsOnANarrowTerminal) {
+  const PtyResult r = run(40);
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.console, kViewBanner + "Scanning UP.LOG100200\r\nScanning DOWN.LOG\r\n");
+}
+
+TEST_F(ViewConsole, ExactlySixtyColumnsIsWideEnough) {
+  const PtyResult r = run(60);
+  EXPECT_EQ(r.console,
+            kViewBanner + "Scanning UP.LOG\x1b[60G100\x1b[60G200\r\n" + "Scanning DOWN.LOG\r\n");
+}
+
+TEST_F(ViewConsole, NoCountsWhenStandardErrorIsNotATerminal) {
+  const RunResult r =
+      run_program(TX_VIEW_PROGRAM, {dir.path(), "UP.LOG", "DOWN.LOG", "Al"}, dir.path());
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.err, kViewBanner + "Scanning UP.LOG\r\nScanning DOWN.LOG\r\n");
+}
+
+// Only the run-time error report ever reaches standard output: a report
+// file that is the full device fails on its first write.
+TEST_F(ViewConsole, OnlyTheRuntimeErrorReportGoesToStandardOutput) {
+  ASSERT_EQ(symlink("/dev/full", dir.file("TX_VIEW.ASC").c_str()), 0);
+  const PtyResult r = run(80);
+  EXPECT_EQ(r.exit_code, 101);
+  EXPECT_EQ(r.out, "Runtime error 101 at 0002:0001.\r\n");
+  EXPECT_EQ(r.console.substr(0, kViewBanner.size()), kViewBanner);
+  EXPECT_EQ(r.console.find("Runtime error"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace txtest
+
+namespace txtest {
+namespace {
+
+// A run blocked on a log that never ends (a FIFO whose writer stays silent)
+// is ended with Ctrl-C typed at the terminal.
+PtyResult break_a_scan(bool terminal_echoes) {
+  TempDir dir;
+  write_file(dir.file("DOWN.LOG"), "");
+  const std::string fifo = dir.file("UP.LOG");
+  if (mkfifo(fifo.c_str(), 0600) != 0) throw std::runtime_error("mkfifo");
+  const int writer = open(fifo.c_str(), O_RDWR);  // keeps the FIFO open, writes nothing
+  bool typed = false;
+  PtyResult r = run_in_pty(TX_VIEW_PROGRAM, {dir.path(), "UP.LOG", "DOWN.LOG", "Al"}, dir.path(),
+                           80, terminal_echoes, [&](const std::string& console, const auto& type) {
+                             if (!typed && console.find("Scanning UP.LOG") != std::string::npos) {
+                               typed = true;
+                               type("\x03");
+                             }
+                           });
+  close(writer);
+  return r;
+}
+
+TEST(KeyboardBreak, CtrlCEndsTheRunWith255) {
+  const PtyResult r = break_a_scan(false);
+  EXPECT_EQ(r.exit_code, 255);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.console.substr(r.console.size() - 4), "^C\r\n");
+}
+
+TEST(KeyboardBreak, ATerminalThatEchoesCtrlCGetsOnlyTheLineEnd) {
+  const PtyResult r = break_a_scan(true);
+  EXPECT_EQ(r.exit_code, 255);
+  EXPECT_EQ(r.out, "");
+  // The terminal's own echo "^C", then the program's line end.
+  EXPECT_EQ(r.console.substr(r.console.size() - 4), "^C\r\n");
+  EXPECT_EQ(r.console.find("^C^C"), std::string::npos);
+}
+
+TEST(BrokenConsole, AClosedPipeOnStandardErrorChangesNothing) {
+  TempDir dir;
+  const std::string log = "01-Jan-93 12:00 C:\\A\\B.ZIP - Al\r\n";
+  write_file(dir.file("UP.LOG"), log);
+  write_file(dir.file("DOWN.LOG"), log);
+  const RunResult broken =
+      run_program(TX_VIEW_PROGRAM, {dir.path(), "UP.LOG", "DOWN.LOG", "Al"}, dir.path(), true);
+  EXPECT_EQ(broken.exit_code, 0);
+  EXPECT_EQ(broken.signal, 0);
+  const std::string asc = read_file(dir.file("TX_VIEW.ASC"));
+  const RunResult normal =
+      run_program(TX_VIEW_PROGRAM, {dir.path(), "UP.LOG", "DOWN.LOG", "Al"}, dir.path());
+  EXPECT_EQ(normal.exit_code, 0);
+  EXPECT_EQ(read_file(dir.file("TX_VIEW.ASC")), asc);
+}
+
+}  // namespace
+}  // namespace txtest

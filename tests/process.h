@@ -1,0 +1,43 @@
+// Running a built program as its own process, the way a batch job does:
+// arguments, working directory, standard output and standard error captured
+// apart, exit code. TX_TEST_LAUNCHER, when set, is put in front of the
+// program (for example an emulator that runs a build for another system).
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace txtest {
+
+struct RunResult {
+  int exit_code = -1;  // -1 when the process did not exit normally
+  int signal = 0;      // the signal that ended it, if any
+  std::string out;     // standard output
+  std::string err;     // standard error
+};
+
+// With broken_stderr, standard error is a pipe whose reading end is already
+// closed, so that every console write fails.
+RunResult run_program(const std::string& program, const std::vector<std::string>& args,
+                      const std::string& cwd, bool broken_stderr = false);
+
+// A fresh empty directory under the system's temporary directory, removed
+// with everything in it when the object goes.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& path() const { return path_; }
+  std::string file(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+std::string read_file(const std::string& path);
+void write_file(const std::string& path, const std::string& bytes);
+bool file_exists(const std::string& path);
+
+}  // namespace txtest
