@@ -6,7 +6,7 @@
 // file name; a " -" after it begins the rest of the line. A line is stripped
 // only when it has at least 18 bytes and byte 18 is ":". Then bytes 17 up to
 // the last "\" of the file specification go; the search for that "\" starts
-// at the end of the specification (just before the first " -" at or after
+// at the end of the file specification (just before the first " -" at or after
 // byte 17, or the end of the line), so a path in the text after the file name
 // is left alone. With no "\" at byte 19 or later, only the drive letter and
 // the colon go.
@@ -26,7 +26,7 @@ struct StripScan {
   static constexpr std::uint64_t kNone = ~std::uint64_t{0};
   bool colon = false;              // byte 18 is ":"
   bool last_was_space = false;     // last byte fed was a space at byte 17 or later
-  std::uint64_t spec_end = kNone;  // 0-based index of the " -" that ends the specification
+  std::uint64_t spec_end = kNone;  // 0-based index of the " -" that ends the file specification
   std::uint64_t last_backslash = kNone;
   std::uint64_t fed = 0;
 };
