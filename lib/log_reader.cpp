@@ -149,6 +149,8 @@ bool next_block(LogReader& r, LogBlock& block) {
   }
 }
 
+bool more_to_read(LogReader& r) { return at_line_start(r); }
+
 void resume_after_eof(LogReader& r) {
   if (!r.ctrlz) r.at_eof = false;
 }

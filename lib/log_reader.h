@@ -70,6 +70,9 @@ bool next_block(LogReader& r, LogBlock& block);
 // while it is read. No effect after a Ctrl-Z.
 void resume_after_eof(LogReader& r);
 
+// True when another line can be read; reads ahead as needed.
+bool more_to_read(LogReader& r);
+
 // The line of block that holds the byte at index at: [start, end) of block.
 struct LineBounds {
   std::size_t start;

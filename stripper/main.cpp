@@ -1,7 +1,10 @@
-#include "platform.h"
+#include <string_view>
+#include <vector>
 
-int main() {
-  tx::platform_init();
-  tx::console_write("\r\n\nKZB's path stripper from TORVEXAL logs 1.00\n\r\n");
-  return 0;
+#include "tx_clean.h"
+
+int main(int argc, char** argv) {
+  std::vector<std::string_view> args;
+  for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
+  return tx::clean::RUN(args);
 }

@@ -21,6 +21,12 @@ struct RunResult {
 RunResult run_program(const std::string& program, const std::vector<std::string>& args,
                       const std::string& cwd, bool broken_stderr = false);
 
+// Starts a program with its output thrown away and returns its process id,
+// for tests that interrupt it; wait_program returns what run_program would.
+int spawn_program(const std::string& program, const std::vector<std::string>& args,
+                  const std::string& cwd);
+RunResult wait_program(int pid);
+
 // A fresh empty directory under the system's temporary directory, removed
 // with everything in it when the object goes.
 class TempDir {

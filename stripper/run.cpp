@@ -1,0 +1,24 @@
+// The run of TX_CLEAN: every log named on the command line, in order.
+#include "platform.h"
+#include "tx_clean.h"
+
+namespace tx::clean {
+
+int RUN(const std::vector<std::string_view>& args) {
+  platform_init();
+  console_write("\r\n\nKZB's path stripper from TORVEXAL logs 1.00\n\r\n");
+  std::vector<std::string> logs;
+  for (std::string_view a : args)
+    if (!a.empty()) logs.emplace_back(a);
+  if (logs.empty()) {
+    console_write("Syntax : TX_CLEAN logfilename.ext etc.\r\n");
+    console_write("         TX_CLEAN uploads.log download.log\r\n");
+    console_write(
+        "         Remember to change dir so that where the logfiles are, is the current\r\n");
+    return 0;
+  }
+  for (const std::string& log : logs) STRIP(log);
+  return 0;
+}
+
+}  // namespace tx::clean

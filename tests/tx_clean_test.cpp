@@ -1,0 +1,354 @@
+// TX_CLEAN run as a process: the rewritten bytes, the temporary file, and
+// real faults (another file system, a full disk, injected failures, a kill).
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "process.h"
+#include "pty_runner.h"
+
+namespace txtest {
+namespace {
+
+const std::string kBanner = "\r\n\nKZB's path stripper from TORVEXAL logs 1.00\n\r\n";
+const std::string kHead = "01-Jan-93 12:00 ";
+
+RunResult tx_clean(const std::vector<std::string>& args, const std::string& cwd) {
+  return run_program(TX_CLEAN_PROGRAM, args, cwd);
+}
+
+bool is_root() { return geteuid() == 0; }
+
+TEST(TxClean, UsageWithoutArguments) {
+  TempDir dir;
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{{}, {""}}) {
+    const RunResult r = tx_clean(args, dir.path());
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, kBanner +
+                         "Syntax : TX_CLEAN logfilename.ext etc.\r\n"
+                         "         TX_CLEAN uploads.log download.log\r\n"
+                         "         Remember to change dir so that where the logfiles are, is the "
+                         "current\r\n");
+  }
+}
+
+TEST(TxClean, RewritesLogs) {
+  const std::string x300(300, 'x');
+  const std::string deep = "C:\\" + std::string(280, 'D') + "\\DEEP.ZIP - Al";
+  const struct {
+    const char* name;
+    std::string before;
+    std::string after;
+  } cases[] = {
+      {"drive and path", kHead + "C:\\FILES\\UP\\GAME.ZIP - Al Vorquist\r\n",
+       kHead + "GAME.ZIP - Al Vorquist\r\n"},
+      {"root directory", kHead + "C:\\GAME.ZIP\r\n", kHead + "GAME.ZIP\r\n"},
+      {"drive without a backslash", kHead + "C:GAME.ZIP - Al\r\n", kHead + "GAME.ZIP - Al\r\n"},
+      {"a path in the tail", kHead + "D:\\A\\B.TXT - see C:\\X\r\n",
+       kHead + "B.TXT - see C:\\X\r\n"},
+      {"no drive", kHead + "\\FILES\\GAME.ZIP - Al\r\n", kHead + "\\FILES\\GAME.ZIP - Al\r\n"},
+      {"a colon elsewhere", "01-Jan-93 12:00 GAME.ZIP - at 12:30 C:\\X\r\n",
+       "01-Jan-93 12:00 GAME.ZIP - at 12:30 C:\\X\r\n"},
+      {"exactly 18 bytes", kHead + "C:\r\n", kHead + "\r\n"},
+      {"short lines", "a\r\n\r\nshort\r\n", "a\r\n\r\nshort\r\n"},
+      {"CR-only line ends", kHead + "C:\\A\\X.ZIP\r" + kHead + "Y.ZIP\r",
+       kHead + "X.ZIP\r\n" + kHead + "Y.ZIP\r\n"},
+      {"LF-only line ends are no line ends", kHead + "C:\\A\\X.ZIP\nsecond\n",
+       kHead + "X.ZIP\nsecond\n\r\n"},
+      {"no line end on the last line", kHead + "C:\\A\\X.ZIP", kHead + "X.ZIP\r\n"},
+      {"a Ctrl-Z at the end is dropped", kHead + "C:\\A\\X.ZIP\r\n\x1a", kHead + "X.ZIP\r\n"},
+      {"text after a Ctrl-Z stays", kHead + "C:\\A\\X.ZIP\r\n\x1a" + kHead + "C:\\OLD\\Y.ZIP\r\n",
+       kHead + "X.ZIP\r\n\x1a" + kHead + "C:\\OLD\\Y.ZIP\r\n"},
+      {"a Ctrl-Z inside a line", kHead + "C:\\A\\X.Z\x1aIP\r\n",
+       kHead + "X.Z\r\n\x1a"
+               "IP\r\n"},
+      {"a 300-byte line is kept whole", kHead + "C:\\A\\" + x300 + " - Al\r\n",
+       kHead + x300 + " - Al\r\n"},
+      {"the path of a long line ends past byte 255", kHead + deep + "\r\n",
+       kHead + "DEEP.ZIP - Al\r\n"},
+      {"an empty log", "", ""},
+      {"NUL and high bytes", kHead + std::string("C:\\\x80\\\0\xFF.ZIP\r\n", 13),
+       kHead + std::string("\0\xFF.ZIP\r\n", 8)},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    write_file(dir.file("LOG"), c.before);
+    const RunResult r = tx_clean({"LOG"}, dir.path());
+    EXPECT_EQ(r.exit_code, 0) << c.name;
+    EXPECT_EQ(r.out, "") << c.name;
+    EXPECT_EQ(r.err, kBanner + "Stripping paths from LOG\r\n") << c.name;
+    EXPECT_EQ(read_file(dir.file("LOG")), c.after) << c.name;
+    EXPECT_FALSE(file_exists(dir.file("TMP.LOG"))) << c.name;
+    // A second run over the stripped log changes nothing.
+    EXPECT_EQ(tx_clean({"LOG"}, dir.path()).exit_code, 0);
+    EXPECT_EQ(read_file(dir.file("LOG")), c.after) << c.name << ", second run";
+  }
+}
+
+// Lines longer than the input buffer are read back in pieces; every byte
+// stays, and the path is found however far it reaches.
+TEST(TxClean, LinesLongerThanTheInputBuffer) {
+  const std::string big(700 * 1024, 'b');
+  const struct {
+    const char* name;
+    std::string before;
+    std::string after;
+  } cases[] = {
+      {"path far out", kHead + "C:\\" + big + "\\NAME.ZIP - Al\r\nnext\r\n",
+       kHead + "NAME.ZIP - Al\r\nnext\r\n"},
+      {"tail far out", kHead + "C:\\P\\F.ZIP - " + big + "\\X\r\n",
+       kHead + "F.ZIP - " + big + "\\X\r\n"},
+      {"no drive", kHead + big + "\r\n" + kHead + "C:\\A\\B\r\n",
+       kHead + big + "\r\n" + kHead + "B\r\n"},
+      {"last line without a line end", kHead + "C:" + big, kHead + big + "\r\n"},
+      {"Ctrl-Z far out",
+       kHead + "C:\\A\\" + big +
+           "\x1a"
+           "rest",
+       kHead + big +
+           "\r\n\x1a"
+           "rest"},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    write_file(dir.file("BIG.LOG"), c.before);
+    const RunResult r = tx_clean({"BIG.LOG"}, dir.path());
+    EXPECT_EQ(r.exit_code, 0) << c.name;
+    EXPECT_TRUE(read_file(dir.file("BIG.LOG")) == c.after) << c.name;
+  }
+}
+
+TEST(TxClean, StopsAtALogThatCannotBeOpened) {
+  TempDir dir;
+  write_file(dir.file("ONE.LOG"), kHead + "C:\\A\\ONE.ZIP\r\n");
+  write_file(dir.file("THREE.LOG"), kHead + "C:\\A\\THREE.ZIP\r\n");
+  mkdir(dir.file("DIR.LOG").c_str(), 0755);
+  for (const std::string bad : {"TWO.LOG", "DIR.LOG", "/dev/null"}) {
+    const RunResult r = tx_clean({"ONE.LOG", bad, "THREE.LOG"}, dir.path());
+    EXPECT_EQ(r.exit_code, 1) << bad;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, kBanner + "Stripping paths from ONE.LOG\r\nStripping paths from " + bad +
+                         "Could not open " + bad + "\r\n");
+    EXPECT_EQ(read_file(dir.file("ONE.LOG")), kHead + "ONE.ZIP\r\n");
+    EXPECT_EQ(read_file(dir.file("THREE.LOG")), kHead + "C:\\A\\THREE.ZIP\r\n");
+  }
+}
+
+TEST(TxClean, CouldNotWriteToTmpLog) {
+  TempDir dir;
+  const std::string log = kHead + "C:\\A\\ONE.ZIP\r\n";
+  write_file(dir.file("ONE.LOG"), log);
+  // A directory of that name, with something in it, cannot be replaced.
+  mkdir(dir.file("TMP.LOG").c_str(), 0755);
+  write_file(dir.file("TMP.LOG") + "/keep", "x");
+  const RunResult r = tx_clean({"ONE.LOG"}, dir.path());
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.err, kBanner + "Stripping paths from ONE.LOGCould not write to TMP.LOG\r\n");
+  EXPECT_EQ(read_file(dir.file("ONE.LOG")), log);
+  EXPECT_EQ(read_file(dir.file("TMP.LOG") + "/keep"), "x");
+}
+
+TEST(TxClean, AnOldTmpLogIsReplacedNeverFollowed) {
+  TempDir dir;
+  write_file(dir.file("ONE.LOG"), kHead + "C:\\A\\ONE.ZIP\r\n");
+  write_file(dir.file("PRECIOUS"), "keep me");
+  ASSERT_EQ(symlink("PRECIOUS", dir.file("TMP.LOG").c_str()), 0);
+  EXPECT_EQ(tx_clean({"ONE.LOG"}, dir.path()).exit_code, 0);
+  EXPECT_EQ(read_file(dir.file("PRECIOUS")), "keep me");
+  EXPECT_EQ(read_file(dir.file("ONE.LOG")), kHead + "ONE.ZIP\r\n");
+  EXPECT_FALSE(file_exists(dir.file("TMP.LOG")));
+
+  write_file(dir.file("TMP.LOG"), "stale");
+  EXPECT_EQ(tx_clean({"ONE.LOG"}, dir.path()).exit_code, 0);
+  EXPECT_FALSE(file_exists(dir.file("TMP.LOG")));
+}
+
+TEST(TxClean, ALogNamedTmpLog) {
+  TempDir dir;
+  write_file(dir.file("TMP.LOG"), kHead + "C:\\A\\ONE.ZIP\r\n" + kHead + "C:TWO.ZIP\r\n");
+  const RunResult r = tx_clean({"TMP.LOG"}, dir.path());
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(read_file(dir.file("TMP.LOG")), kHead + "ONE.ZIP\r\n" + kHead + "TWO.ZIP\r\n");
+  // Nothing else is left in the directory.
+  std::size_t entries = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.path())) ++entries;
+  EXPECT_EQ(entries, 1u);
+}
+
+TEST(TxClean, KeepsPermissionsAndLinks) {
+  TempDir dir;
+  mkdir(dir.file("logs").c_str(), 0755);
+  write_file(dir.file("logs/REAL.LOG"), kHead + "C:\\A\\ONE.ZIP\r\n");
+  chmod(dir.file("logs/REAL.LOG").c_str(), 0640);
+  ASSERT_EQ(symlink("logs/REAL.LOG", dir.file("LINK.LOG").c_str()), 0);
+  EXPECT_EQ(tx_clean({"LINK.LOG"}, dir.path()).exit_code, 0);
+  struct stat st {};
+  ASSERT_EQ(lstat(dir.file("LINK.LOG").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link is kept";
+  ASSERT_EQ(stat(dir.file("logs/REAL.LOG").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_EQ(read_file(dir.file("logs/REAL.LOG")), kHead + "ONE.ZIP\r\n");
+}
+
+// A log in another directory of the same file system goes through TMP.LOG
+// in the current directory, which is gone afterwards.
+TEST(TxClean, ALogInAnotherDirectory) {
+  TempDir dir;
+  mkdir(dir.file("logs").c_str(), 0755);
+  mkdir(dir.file("work").c_str(), 0755);
+  write_file(dir.file("logs/UP.LOG"), kHead + "C:\\A\\ONE.ZIP\r\n");
+  EXPECT_EQ(tx_clean({"../logs/UP.LOG"}, dir.file("work")).exit_code, 0);
+  EXPECT_EQ(read_file(dir.file("logs/UP.LOG")), kHead + "ONE.ZIP\r\n");
+  EXPECT_FALSE(file_exists(dir.file("work/TMP.LOG")));
+}
+
+// A small file system of its own, mounted for one test (root only).
+class Tmpfs {
+ public:
+  Tmpfs(const std::string& path, const std::string& size) : path_(path) {
+    mkdir(path.c_str(), 0755);
+    mounted_ = mount("tmpfs", path.c_str(), "tmpfs", 0, ("size=" + size).c_str()) == 0;
+  }
+  ~Tmpfs() {
+    if (mounted_) umount2(path_.c_str(), MNT_DETACH);
+  }
+  bool mounted() const { return mounted_; }
+
+ private:
+  std::string path_;
+  bool mounted_ = false;
+};
+
+#define NEED_ROOT_MOUNT(fs)                                                           \
+  if (!is_root()) GTEST_SKIP() << "needs root to mount a tmpfs; not running as root"; \
+  if (!(fs).mounted()) GTEST_SKIP() << "mounting a tmpfs failed here"
+
+TEST(TxCleanFaults, ALogOnAnotherFileSystem) {
+  TempDir dir;
+  Tmpfs other(dir.file("other"), "4m");
+  NEED_ROOT_MOUNT(other);
+  const std::string log = kHead + "C:\\A\\ONE.ZIP\r\n" + kHead + "D:\\B\\TWO.ZIP - Al\r\n";
+  write_file(dir.file("other/UP.LOG"), log);
+  chmod(dir.file("other/UP.LOG").c_str(), 0604);
+  const RunResult r = tx_clean({dir.file("other/UP.LOG")}, dir.path());
+  EXPECT_EQ(r.exit_code, 0) << r.out;
+  EXPECT_EQ(read_file(dir.file("other/UP.LOG")),
+            kHead + "ONE.ZIP\r\n" + kHead + "TWO.ZIP - Al\r\n");
+  struct stat st {};
+  stat(dir.file("other/UP.LOG").c_str(), &st);
+  EXPECT_EQ(st.st_mode & 07777, 0604u);
+  EXPECT_FALSE(file_exists(dir.file("TMP.LOG")));
+  std::size_t entries = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.file("other")))
+    ++entries;
+  EXPECT_EQ(entries, 1u) << "no temporary file is left beside the log";
+}
+
+std::string lines_with_paths(std::size_t count, std::string* stripped) {
+  std::string log;
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::string name =
+        "FILE" + std::to_string(i) + ".ZIP - User Number " + std::to_string(i % 97);
+    log += kHead + "C:\\BBS\\FILES\\UPLOAD\\" + name + "\r\n";
+    if (stripped) *stripped += kHead + name + "\r\n";
+  }
+  return log;
+}
+
+TEST(TxCleanFaults, AFullDiskLeavesTheLogAsItWas) {
+  TempDir dir;
+  Tmpfs small(dir.file("small"), "256k");
+  NEED_ROOT_MOUNT(small);
+  const std::string log = lines_with_paths(2500, nullptr);  // about 150 KiB
+  write_file(dir.file("small/UP.LOG"), log);
+  write_file(dir.file("small/FILLER"), std::string(60 * 1024, 'f'));
+  const RunResult r = tx_clean({"UP.LOG"}, dir.file("small"));
+  EXPECT_EQ(r.exit_code, 101);
+  EXPECT_EQ(r.out, "Runtime error 101 at 0003:0001.\r\n");
+  EXPECT_EQ(read_file(dir.file("small/UP.LOG")), log);
+  EXPECT_FALSE(file_exists(dir.file("small/TMP.LOG"))) << "the half copy is removed";
+}
+
+bool have_fiu() { return std::system("command -v fiu-run >/dev/null 2>&1") == 0; }
+
+#ifdef TX_PROGRAMS_SANITIZED
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// Failures injected into single system calls with Debian's fiu-utils.
+TEST(TxCleanFaults, InjectedFailuresLeaveTheLogAsItWas) {
+  if (!have_fiu()) GTEST_SKIP() << "fiu-run (Debian package fiu-utils) is not installed";
+  if (kSanitized) GTEST_SKIP() << "fiu's preloaded library cannot run beside the sanitizer runtime";
+  const struct {
+    const char* point;
+    int error;
+    std::string report;
+  } cases[] = {
+      {"posix/io/sync/fsync", 5, "Runtime error 005 at 0003:0002.\r\n"},
+      {"posix/io/dir/rename", 5, "Runtime error 005 at 0003:0004.\r\n"},
+      {"posix/io/dir/rename", 18, "Runtime error 018 at 0003:0004.\r\n"},
+      {"posix/io/rw/read", 5, "Runtime error 005 at 0001:0001.\r\n"},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    const std::string log = lines_with_paths(100, nullptr);
+    write_file(dir.file("UP.LOG"), log);
+    const RunResult r = run_program(
+        "/usr/bin/fiu-run",
+        {"-x", "-c", std::string("enable name=") + c.point + ",failinfo=" + std::to_string(c.error),
+         TX_CLEAN_PROGRAM, "UP.LOG"},
+        dir.path());
+    EXPECT_EQ(r.exit_code, c.error) << c.point;
+    EXPECT_EQ(r.out, c.report) << c.point;
+    EXPECT_EQ(read_file(dir.file("UP.LOG")), log) << c.point;
+    EXPECT_FALSE(file_exists(dir.file("TMP.LOG"))) << c.point;
+  }
+}
+
+// A kill -9 at any moment leaves the log whole: old or stripped, never a mix.
+TEST(TxCleanFaults, KilledPartWayThrough) {
+  std::string stripped;
+  const std::string log = lines_with_paths(2'000'000, &stripped);  // about 120 MiB
+  for (int delay_ms : {1, 20, 80, 200, 400}) {
+    TempDir dir;
+    write_file(dir.file("UP.LOG"), log);
+    const int pid = spawn_program(TX_CLEAN_PROGRAM, {"UP.LOG"}, dir.path());
+    std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms));
+    kill(pid, SIGKILL);
+    wait_program(pid);
+    const std::string now = read_file(dir.file("UP.LOG"));
+    EXPECT_TRUE(now == log || now == stripped)
+        << "after " << delay_ms << " ms the log has " << now.size() << " bytes";
+    // The next run finishes the job, whatever the killed one left.
+    EXPECT_EQ(tx_clean({"UP.LOG"}, dir.path()).exit_code, 0);
+    EXPECT_TRUE(read_file(dir.file("UP.LOG")) == stripped);
+    EXPECT_FALSE(file_exists(dir.file("TMP.LOG")));
+  }
+}
+
+TEST(TxCleanConsole, CountsAtColumn60) {
+  TempDir dir;
+  write_file(dir.file("UP.LOG"), lines_with_paths(250, nullptr));
+  const PtyResult wide = run_in_pty(TX_CLEAN_PROGRAM, {"UP.LOG"}, dir.path(), 80);
+  EXPECT_EQ(wide.exit_code, 0);
+  EXPECT_EQ(wide.out, "");
+  EXPECT_EQ(wide.console, kBanner + "Stripping paths from UP.LOG\x1b[60G100\x1b[60G200\r\n");
+  const PtyResult narrow = run_in_pty(TX_CLEAN_PROGRAM, {"UP.LOG"}, dir.path(), 59);
+  EXPECT_EQ(narrow.exit_code, 0);
+  EXPECT_EQ(narrow.console, kBanner + "Stripping paths from UP.LOG100200\r\n");
+}
+
+}  // namespace
+}  // namespace txtest
