@@ -3,12 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#include "byte_scan.h"
+
 namespace tx {
 namespace {
-
-const char* find_byte(const char* p, std::size_t n, char c) {
-  return static_cast<const char*>(std::memchr(p, c, n));
-}
 
 const char* find_last_byte(const char* p, std::size_t n, char c) {
   return static_cast<const char*>(::memrchr(p, c, n));
@@ -91,7 +89,8 @@ void attach_reader(LogReader& r, Handle h, char* buf, std::size_t cap) {
 }
 
 bool next_line(LogReader& r, LogLine& line) {
-  if (!at_line_start(r)) return false;
+  // Mostly the next line simply starts at pos.
+  if ((r.pos == r.end || r.skip_lf || r.skipping) && !at_line_start(r)) return false;
   std::size_t scanned = r.pos;
   for (;;) {
     if (const char* cr = find_byte(r.buf + scanned, r.end - scanned, kCR)) {

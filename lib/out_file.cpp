@@ -6,12 +6,30 @@ namespace tx {
 
 void attach_out(OutFile& f, Handle h, char* buf, std::size_t cap, Site write_site,
                 Site close_site) {
-  f = {h, buf, cap, 0, write_site, close_site};
+  f = OutFile{};
+  f.file = h;
+  f.buf = buf;
+  f.cap = cap;
+  f.write_site = write_site;
+  f.close_site = close_site;
 }
+
+namespace {
+
+void written(OutFile& f, std::size_t n) {
+  f.written += n;
+  if (f.writeback_step != 0 && f.written - f.written_back >= f.writeback_step) {
+    start_writeback(f.file, f.written_back, f.written - f.written_back);
+    f.written_back = f.written;
+  }
+}
+
+}  // namespace
 
 void flush_out(OutFile& f) {
   if (f.len == 0) return;
   write_all(f.file, f.buf, f.len, f.write_site);
+  written(f, f.len);
   f.len = 0;
 }
 
@@ -20,6 +38,7 @@ void write_bytes(OutFile& f, std::string_view bytes) {
     flush_out(f);
     if (bytes.size() >= f.cap) {
       write_all(f.file, bytes.data(), bytes.size(), f.write_site);
+      written(f, bytes.size());
       return;
     }
   }

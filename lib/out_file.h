@@ -17,6 +17,12 @@ struct OutFile {
   std::size_t len = 0;
   Site write_site = Site::kWriteTemp;
   Site close_site = Site::kCloseTemp;
+  // With writeback_step set, the system is asked to start writing every
+  // writeback_step bytes to disk as they are written, so that a final sync
+  // has little left to do.
+  std::uint64_t writeback_step = 0;
+  std::uint64_t written = 0;
+  std::uint64_t written_back = 0;
 };
 
 void attach_out(OutFile& f, Handle h, char* buf, std::size_t cap, Site write_site, Site close_site);

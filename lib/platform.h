@@ -68,6 +68,11 @@ std::size_t read_at(Handle h, char* buf, std::size_t n, std::uint64_t offset, Si
 void write_all(Handle h, const char* buf, std::size_t n, Site site);
 
 void sync_file(Handle h, Site site);
+
+// Asks the system to start writing bytes [offset, offset + length) of the
+// file to disk now, without waiting; a later sync_file still decides. Only
+// a hint: a system without it does nothing.
+void start_writeback(Handle h, std::uint64_t offset, std::uint64_t length);
 void close_file(Handle h, Site site);
 
 // The path of name inside directory dir, used whole, never cut.

@@ -170,6 +170,12 @@ void sync_file(Handle h, Site site) {
   if (::fsync(static_cast<int>(h)) != 0) IOFAIL(site);
 }
 
+void start_writeback(Handle h, std::uint64_t offset, std::uint64_t length) {
+  // Errors surface at the sync that follows; this only starts the work early.
+  ::sync_file_range(static_cast<int>(h), static_cast<off_t>(offset), static_cast<off_t>(length),
+                    SYNC_FILE_RANGE_WRITE);
+}
+
 void close_file(Handle h, Site site) {
   if (::close(static_cast<int>(h)) != 0 && errno != EINTR) IOFAIL(site);
 }

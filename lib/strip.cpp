@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "byte_scan.h"
+
 namespace tx {
 namespace {
 
@@ -24,13 +26,20 @@ void strip_feed(StripScan& scan, std::string_view piece) {
   if (scan.last_was_space && piece[0] == '-') {
     scan.spec_end = o - 1;
     limit = o;
-  } else if (o + n > kSpecStart + 1) {
-    const std::uint64_t from = std::max(o, kSpecStart);
-    const char* p = piece.data() + (from - o);
-    const std::size_t len = static_cast<std::size_t>(o + n - from);
-    if (const void* dash = ::memmem(p, len, " -", 2)) {
-      scan.spec_end = o + static_cast<std::uint64_t>(static_cast<const char*>(dash) - piece.data());
-      limit = scan.spec_end;
+  } else {
+    // Hyphens are rare in a line, so look for them and check the byte before.
+    std::uint64_t from = std::max(o + 1, kSpecStart + 1);
+    while (from < o + n) {
+      const char* p = piece.data() + (from - o);
+      const char* dash = find_byte(p, static_cast<std::size_t>(o + n - from), '-');
+      if (dash == nullptr) break;
+      const std::uint64_t at = o + static_cast<std::uint64_t>(dash - piece.data());
+      if (dash[-1] == ' ') {
+        scan.spec_end = at - 1;
+        limit = scan.spec_end;
+        break;
+      }
+      from = at + 1;
     }
   }
   if (limit > kFirstBackslash) {

@@ -167,6 +167,7 @@ void STRIP(const std::string& s) {
   set_remove_on_stop(temp);
   keep_mode(out, id, Site::kKeepMode);
   attach_out(OUT, out, OBUF, sizeof OBUF, Site::kWriteTemp, Site::kCloseTemp);
+  OUT.writeback_step = 8 << 20;  // the copy goes to disk while it is made
   attach_reader(INF, log, IBUF, sizeof IBUF);
   CTRLZPENDING = false;
 

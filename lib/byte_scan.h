@@ -1,0 +1,31 @@
+// Finding a byte in a short run of bytes. Log lines are a few dozen bytes,
+// where the fixed cost of a library memchr call outweighs the scan itself,
+// so the first bytes are looked at inline, 16 at a time where the processor
+// has SSE2, and the rest is left to memchr.
+#pragma once
+
+#include <cstddef>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace tx {
+
+inline const char* find_byte(const char* p, std::size_t n, char c) {
+#if defined(__SSE2__)
+  const __m128i needle = _mm_set1_epi8(c);
+  std::size_t i = 0;
+  for (; i + 16 <= n && i < 128; i += 16) {
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    const int mask = _mm_movemask_epi8(_mm_cmpeq_epi8(chunk, needle));
+    if (mask != 0) return p + i + __builtin_ctz(static_cast<unsigned>(mask));
+  }
+  return static_cast<const char*>(std::memchr(p + i, c, n - i));
+#else
+  return static_cast<const char*>(std::memchr(p, c, n));
+#endif
+}
+
+}  // namespace tx
