@@ -8,10 +8,6 @@
 namespace tx {
 namespace {
 
-const char* find_last_byte(const char* p, std::size_t n, char c) {
-  return static_cast<const char*>(::memrchr(p, c, n));
-}
-
 // Moves the unread bytes to the front and reads once behind them. The bytes
 // read are cut at a Ctrl-Z, after which the file is not read any further.
 void fill(LogReader& r) {

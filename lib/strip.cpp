@@ -61,10 +61,24 @@ std::uint64_t strip_cut(const StripScan& scan, std::uint64_t line_length) {
 }
 
 std::size_t STRIPCUT(std::string_view line) {
+  // The same rule as strip_feed, for a line held whole: this runs for every
+  // line a rewrite copies.
   if (line.size() <= kColonAt || line[kColonAt] != ':') return 0;
-  StripScan scan;
-  strip_feed(scan, line);
-  return static_cast<std::size_t>(strip_cut(scan, line.size()));
+  const char* const b = line.data();
+  std::size_t spec_end = line.size();
+  for (const char* p = b + kColonAt; p < b + line.size(); ++p) {
+    p = find_byte(p, static_cast<std::size_t>(b + line.size() - p), '-');
+    if (p == nullptr) break;
+    if (p[-1] == ' ') {
+      spec_end = static_cast<std::size_t>(p - 1 - b);
+      break;
+    }
+  }
+  if (spec_end > kFirstBackslash) {
+    if (const char* bs = find_last_byte(b + kFirstBackslash, spec_end - kFirstBackslash, '\\'))
+      return static_cast<std::size_t>(bs - b) + 1;
+  }
+  return kColonAt + 1;
 }
 
 void STRIP(ShortString& BUFF) {
