@@ -28,17 +28,27 @@ struct Rng {
 
 const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-const char* const kDirs[] = {"BBS",  "FILES", "UPLOAD", "GAMES",  "UTILS", "TEXT",
-                             "GFX",  "MODEM", "SIMTEL", "MSDOS",  "NEW",   "INCOMING",
-                             "ARC",  "DOOR",  "TORVEX", "PUBLIC", "SYSOP", "CDROM"};
-const char* const kStems[] = {"TETRIS", "DOOM",   "PKZ204G", "QMODEM",  "TELIX",  "ZORK",
-                              "SCORCH", "VPIC",   "ARJ241",  "LHA213",  "NEWS",   "FAQ",
-                              "ANSI",   "THEDRAW", "WOLF3D", "KEEN",    "README", "BLUEWAVE"};
+const char* const kDirs[] = {"BBS", "FILES", "UPLOAD", "GAMES",  "UTILS", "TEXT",
+                             "GFX", "MODEM", "SIMTEL", "MSDOS",  "NEW",   "INCOMING",
+                             "ARC", "DOOR",  "TORVEX", "PUBLIC", "SYSOP", "CDROM"};
+const char* const kStems[] = {"TETRIS", "DOOM",    "PKZ204G", "QMODEM", "TELIX",  "ZORK",
+                              "SCORCH", "VPIC",    "ARJ241",  "LHA213", "NEWS",   "FAQ",
+                              "ANSI",   "THEDRAW", "WOLF3D",  "KEEN",   "README", "BLUEWAVE"};
 const char* const kExts[] = {"ZIP", "ARJ", "LZH", "TXT", "EXE", "GIF", "COM", "DOC"};
-const char* const kUsers[] = {"Mary Kettle",  "Sven Str\x94m", "\x8F" "ke Lindqvist",
-                              "Bob Smith",    "Jo Harlan",     "Al Vorquis",
-                              "al vorquist",  "Dee Prentice",  "Max Uhl",
-                              "Tim O'Leary",  "Rosa Ib\xA0\xA4" "ez", "Carl Brandt"};
+const char* const kUsers[] = {"Mary Kettle",
+                              "Sven Str\x94m",
+                              "\x8F"
+                              "ke Lindqvist",
+                              "Bob Smith",
+                              "Jo Harlan",
+                              "Al Vorquis",
+                              "al vorquist",
+                              "Dee Prentice",
+                              "Max Uhl",
+                              "Tim O'Leary",
+                              "Rosa Ib\xA0\xA4"
+                              "ez",
+                              "Carl Brandt"};
 
 std::uint64_t parse_size(const char* text) {
   char* end = nullptr;
@@ -100,13 +110,19 @@ int main(int argc, char** argv) {
   const char* output = nullptr;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
-    if (a == "--size" && i + 1 < argc) size = parse_size(argv[++i]);
-    else if (a == "--seed" && i + 1 < argc) seed = std::strtoull(argv[++i], nullptr, 10);
-    else if (a == "--share" && i + 1 < argc) share = std::strtod(argv[++i], nullptr);
-    else if (a == "--name" && i + 1 < argc) name = argv[++i];
-    else if (a[0] != '-' && output == nullptr) output = argv[i];
+    if (a == "--size" && i + 1 < argc)
+      size = parse_size(argv[++i]);
+    else if (a == "--seed" && i + 1 < argc)
+      seed = std::strtoull(argv[++i], nullptr, 10);
+    else if (a == "--share" && i + 1 < argc)
+      share = std::strtod(argv[++i], nullptr);
+    else if (a == "--name" && i + 1 < argc)
+      name = argv[++i];
+    else if (a[0] != '-' && output == nullptr)
+      output = argv[i];
     else {
-      std::fprintf(stderr, "usage: gen_log [--size N[K|M|G]] [--seed N] [--share P] [--name NAME] OUTPUT\n");
+      std::fprintf(
+          stderr, "usage: gen_log [--size N[K|M|G]] [--seed N] [--share P] [--name NAME] OUTPUT\n");
       return 2;
     }
   }
@@ -124,7 +140,8 @@ int main(int argc, char** argv) {
   std::uint64_t written = 0;
   while (written < size) {
     chunk.clear();
-    while (chunk.size() < (1u << 20) && written + chunk.size() < size) line(rng, share, name, chunk);
+    while (chunk.size() < (1u << 20) && written + chunk.size() < size)
+      line(rng, share, name, chunk);
     if (std::fwrite(chunk.data(), 1, chunk.size(), f) != chunk.size()) {
       std::perror(output);
       return 1;

@@ -66,7 +66,8 @@ void BM_BlocksAndNameSearch(benchmark::State& state) {
     while (tx::next_block(r, block)) {
       const char* p = block.text.data();
       const char* end = p + block.text.size();
-      while (const void* hit = memmem(p, static_cast<std::size_t>(end - p), name.data(), name.size())) {
+      while (const void* hit =
+                 memmem(p, static_cast<std::size_t>(end - p), name.data(), name.size())) {
         ++hits;
         p = static_cast<const char*>(hit) + name.size();
       }

@@ -38,8 +38,10 @@ struct LogReader {
   std::uint64_t cut_length = 0;  // full length of that line, counted while skipping
 };
 
-// One line as read: text is all of it unless the line was longer than the
-// buffer (cut); offset is where it starts in the file.
+// One line as read: text is all of it unless the line filled the whole
+// buffer without its line end in sight (cut): then text is the buffer's worth
+// and finish_cut_line tells the full length. offset is where it starts in
+// the file.
 struct LogLine {
   std::string_view text;
   std::uint64_t offset = 0;
@@ -48,7 +50,7 @@ struct LogLine {
 
 // Whole lines from the log: text starts at a line start and ends just after a
 // CR, or at the end of the log (the last line without a line end). A line
-// longer than the buffer comes as a block of its own with cut set.
+// that fills the whole buffer comes as a block of its own with cut set.
 struct LogBlock {
   std::string_view text;
   bool cut = false;
