@@ -1,5 +1,6 @@
 // TX_CLEAN run as a process: the rewritten bytes, the temporary file, and
 // real faults (another file system, a full disk, injected failures, a kill).
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/mount.h>
@@ -336,6 +337,47 @@ TEST(TxCleanFaults, KilledPartWayThrough) {
     EXPECT_TRUE(read_file(dir.file("UP.LOG")) == stripped);
     EXPECT_FALSE(file_exists(dir.file("TMP.LOG")));
   }
+}
+
+// The door appends lines while the rewrite runs; none of them is lost: not
+// those that come while the log is read, nor one that comes after the copy
+// is complete, while it is flushed to disk.
+TEST(TxCleanFaults, LinesAppendedDuringTheRewriteAreKept) {
+  std::string stripped;
+  const std::string log = lines_with_paths(2'000'000, &stripped);
+  TempDir dir;
+  write_file(dir.file("UP.LOG"), log);
+  std::string appended_stripped;
+  int during_copy = 0;
+  bool after_copy = false;
+  auto append = [&](int n) {
+    const std::string name = "APPENDED" + std::to_string(n) + ".ZIP - Al";
+    const std::string line = kHead + "C:\\DOOR\\" + name + "\r\n";
+    const int fd = open(dir.file("UP.LOG").c_str(), O_WRONLY | O_APPEND);
+    ASSERT_EQ(write(fd, line.data(), line.size()), static_cast<ssize_t>(line.size()));
+    close(fd);
+    appended_stripped += kHead + name + "\r\n";
+  };
+  const int pid = spawn_program(TX_CLEAN_PROGRAM, {"UP.LOG"}, dir.path());
+  for (int i = 0; i < 20000 && !after_copy; ++i) {
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+    struct stat st {};
+    if (stat(dir.file("TMP.LOG").c_str(), &st) != 0) continue;
+    const auto size = static_cast<std::size_t>(st.st_size);
+    if (during_copy < 2 && size < stripped.size() / 2) {
+      append(during_copy++);
+    } else if (during_copy == 2 && size == stripped.size() + appended_stripped.size()) {
+      append(2);  // the copy is complete; now it is being flushed
+      after_copy = true;
+    }
+  }
+  const RunResult r = wait_program(pid);
+  EXPECT_EQ(r.exit_code, 0);
+  if (during_copy < 2 || !after_copy)
+    GTEST_SKIP() << "the rewrite ran too fast to append lines at the moments wanted";
+  const std::string now = read_file(dir.file("UP.LOG"));
+  EXPECT_EQ(now.size(), stripped.size() + appended_stripped.size());
+  EXPECT_TRUE(now == stripped + appended_stripped);
 }
 
 TEST(TxCleanConsole, CountsAtColumn60) {

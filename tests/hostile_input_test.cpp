@@ -1,0 +1,139 @@
+// Hostile input end to end: whatever a log or a command line holds, TX_VIEW
+// gives the right report or the documented message and exit code.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "process.h"
+#include "report_bytes.h"
+
+namespace txtest {
+namespace {
+
+const std::string kBanner = "\r\n\nKZB's torvexal up/down-load viewer for TORVEXAL logs 1.00\n\r\n";
+const std::string kHead = "01-Jan-93 12:00 ";
+
+struct Case {
+  const char* what;
+  std::string log;                            // upload and download log alike
+  std::vector<std::string> name;              // the name arguments
+  std::string username;                       // the name as the report shows it
+  std::vector<Row> rows;                      // in each table
+  std::function<void(const TempDir&)> setup;  // replaces LOG by something else
+  int exit_code = 0;
+  std::string console_tail;  // what the console shows after the banner, when checked
+};
+
+std::vector<Case> cases() {
+  const std::string x100m(100 << 20, 'x');
+  const std::string name300(300, 'N');
+  return {
+      {"NUL bytes",
+       kHead + std::string("C:\\A\\F\0LE.ZIP - Al\r\n", 20),
+       {"Al"},
+       "Al",
+       {{"01-Jan-93", "12:00", std::string("F\0LE.ZIP    ", 12)}}},
+      {"bytes 0x80 to 0xFF",
+       kHead + "C:\\\x80\\\xE9T\xC9.ZIP - \x8Fke\r\n",
+       {"\x8Fke"},
+       "\x8Fke",
+       {{"01-Jan-93", "12:00", "\xE9T\xC9.ZIP     "}}},
+      {"escape sequences and Ctrl-A in a line",
+       kHead + "\x1b[5mX.ZIP\x01 - Al\x1b[0m\r\n",
+       {"Al"},
+       "Al",
+       {{"01-Jan-93", "12:00", "\x1b[5mX.ZIP\x01  "}}},
+      {"escape and Ctrl-A in the name split it",
+       kHead + "A.ZIP - Al Vorquist\r\n",
+       {"Al\x1b"
+        "Vorquist\x01"},
+       "Al Vorquist",
+       {{"01-Jan-93", "12:00", "A.ZIP       "}}},
+      {"a 100 MiB line without a line end",
+       kHead + "C:\\A\\B.ZIP - Al " + x100m,
+       {"Al"},
+       "Al",
+       {{"01-Jan-93", "12:00", "B.ZIP       "}}},
+      {"a single Ctrl-Z", "\x1a", {"Al"}, "Al", {}},
+      {"a name of 300 bytes",
+       kHead + "A.ZIP - " + name300 + "\r\n",
+       {name300},
+       name300.substr(0, 255),
+       {}},
+      {"high bytes in the date and time",
+       "\xB0\xB1\xB2-\xDB\xDB-93 \xFE\xFE:\xFE\xFE \xDB.ZIP - Al\r\n",
+       {"Al"},
+       "Al",
+       {{"\xB0\xB1\xB2-\xDB\xDB-93", "\xFE\xFE:\xFE\xFE", "\xDB.ZIP       "}}},
+      {"a log that is a directory",
+       "",
+       {"Al"},
+       "Al",
+       {},
+       [](const TempDir& d) { mkdir(d.file("LOG").c_str(), 0755); },
+       1,
+       "Scanning LOGCould not open LOG\r\n"},
+      {"a FIFO without a writer",
+       "",
+       {"Al"},
+       "Al",
+       {},
+       [](const TempDir& d) { mkfifo(d.file("LOG").c_str(), 0600); },
+       0,
+       "Scanning LOG\r\nScanning LOG\r\n"},
+      {"/dev/null",
+       "",
+       {"Al"},
+       "Al",
+       {},
+       [](const TempDir& d) { symlink("/dev/null", d.file("LOG").c_str()); },
+       0,
+       "Scanning LOG\r\nScanning LOG\r\n"},
+  };
+}
+
+TEST(HostileInput, EveryCaseGivesTheRightReport) {
+  for (const Case& c : cases()) {
+    TempDir dir;
+    if (c.setup)
+      c.setup(dir);
+    else
+      write_file(dir.file("LOG"), c.log);
+    std::vector<std::string> args = {dir.path(), "LOG", "LOG"};
+    args.insert(args.end(), c.name.begin(), c.name.end());
+    const RunResult r = run_program(TX_VIEW_PROGRAM, args, dir.path());
+    EXPECT_EQ(r.exit_code, c.exit_code) << c.what;
+    EXPECT_EQ(r.out, "") << c.what;
+    if (!c.console_tail.empty()) {
+      EXPECT_EQ(r.err, kBanner + c.console_tail) << c.what;
+    }
+    if (c.exit_code != 0) continue;
+    const Reports want = expected_reports(c.username, c.rows, c.rows, TX_CREDIT_TEXT);
+    EXPECT_TRUE(read_file(dir.file("TX_VIEW.ASC")) == want.asc) << c.what;
+    EXPECT_TRUE(read_file(dir.file("TX_VIEW.ANS")) == want.ans) << c.what;
+  }
+}
+
+TEST(HostileInput, ATextDirectoryPathOf3000Bytes) {
+  TempDir dir;
+  write_file(dir.file("LOG"), kHead + "A.ZIP - Al\r\n");
+  std::string deep = dir.path();
+  while (deep.size() < 3000) {
+    deep += "/" + std::string(200, 'd');
+    ASSERT_EQ(mkdir(deep.c_str(), 0755), 0);
+  }
+  const RunResult r = run_program(TX_VIEW_PROGRAM, {deep, "LOG", "LOG", "Al"}, dir.path());
+  EXPECT_EQ(r.exit_code, 0);
+  const Row a{"01-Jan-93", "12:00", "A.ZIP       "};
+  EXPECT_EQ(read_file(deep + "/TX_VIEW.ASC"), expected_reports("Al", {a}, {a}, TX_CREDIT_TEXT).asc);
+  // Nothing was made at a cut-off place.
+  EXPECT_FALSE(file_exists(deep.substr(0, 255) + "TX_VIEW.ASC"));
+}
+
+}  // namespace
+}  // namespace txtest
