@@ -49,7 +49,12 @@ void consume_line_end(LogReader& r, std::size_t cr) {
 bool at_line_start(LogReader& r) {
   for (;;) {
     if (r.pos == r.end) {
-      if (r.at_eof) return false;
+      if (r.at_eof) {
+        // A long line that runs to the end of the file ends with it; text
+        // the file may still grow by starts a line of its own.
+        r.skipping = false;
+        return false;
+      }
       fill(r);
       continue;
     }

@@ -244,6 +244,30 @@ TEST(LogReader, GoesOnWhenTheFileGrows) {
   close_file(h, Site::kCloseLog);
 }
 
+TEST(LogReader, ALongLastLineEndsWithTheFile) {
+  TempDir dir;
+  const std::string path = dir.file("log");
+  write_file(path, std::string(100, 'x'));
+  const Handle h = open_log(path, true);
+  char buf[16];
+  LogReader r;
+  attach_reader(r, h, buf, sizeof buf);
+  LogLine line;
+  ASSERT_TRUE(next_line(r, line));
+  EXPECT_TRUE(line.cut);
+  EXPECT_EQ(finish_cut_line(r), 100u);
+  EXPECT_FALSE(next_line(r, line));
+  {
+    std::FILE* f = std::fopen(path.c_str(), "ab");
+    std::fputs("new\r\n", f);
+    std::fclose(f);
+  }
+  resume_after_eof(r);
+  ASSERT_TRUE(next_line(r, line));
+  EXPECT_EQ(line.text, "new");
+  close_file(h, Site::kCloseLog);
+}
+
 TEST(LogReader, RemembersWhereACtrlZStands) {
   LogFile log(
       "ab\r\ncd\x1a"

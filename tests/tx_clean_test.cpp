@@ -201,6 +201,21 @@ TEST(TxClean, KeepsPermissionsAndLinks) {
   EXPECT_EQ(read_file(dir.file("logs/REAL.LOG")), kHead + "ONE.ZIP\r\n");
 }
 
+TEST(TxClean, KeepsTheOwnerWhenRunAsRoot) {
+  if (!is_root()) GTEST_SKIP() << "only root can give the copy another owner";
+  TempDir dir;
+  write_file(dir.file("UP.LOG"), kHead + "C:\\A\\ONE.ZIP\r\n");
+  ASSERT_EQ(chown(dir.file("UP.LOG").c_str(), 65534, 65534), 0);
+  chmod(dir.file("UP.LOG").c_str(), 02660);
+  EXPECT_EQ(tx_clean({"UP.LOG"}, dir.path()).exit_code, 0);
+  struct stat st {};
+  ASSERT_EQ(stat(dir.file("UP.LOG").c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, 65534u);
+  EXPECT_EQ(st.st_gid, 65534u);
+  EXPECT_EQ(st.st_mode & 07777, 02660u);
+  EXPECT_EQ(read_file(dir.file("UP.LOG")), kHead + "ONE.ZIP\r\n");
+}
+
 // A log in another directory of the same file system goes through TMP.LOG
 // in the current directory, which is gone afterwards.
 TEST(TxClean, ALogInAnotherDirectory) {
