@@ -1,5 +1,5 @@
 // Shared pieces of the fuzz harnesses: a log in memory behind a file handle,
-// and the plain reference split of a log that the reader must agree with.
+// and the plain reference split of a log (shared with the unit tests).
 #pragma once
 
 #include <sys/mman.h>
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform.h"
+#include "reference_lines.h"
 
 namespace txfuzz {
 
@@ -24,30 +25,8 @@ inline tx::Handle memory_log(std::string_view bytes) {
   return fd;
 }
 
-struct RefLine {
-  std::string text;
-  std::size_t offset;
-};
-
-// Byte by byte: CR ends a line, an LF right after it belongs to the line end,
-// Ctrl-Z or the end of the bytes ends the log.
-inline std::vector<RefLine> reference_lines(std::string_view bytes) {
-  std::size_t n = bytes.find('\x1a');
-  if (n == std::string_view::npos) n = bytes.size();
-  std::vector<RefLine> lines;
-  std::size_t i = 0;
-  while (i < n) {
-    std::size_t j = i;
-    while (j < n && bytes[j] != '\r') ++j;
-    lines.push_back({std::string(bytes.substr(i, j - i)), i});
-    if (j < n) {
-      ++j;
-      if (j < n && bytes[j] == '\n') ++j;
-    }
-    i = j;
-  }
-  return lines;
-}
+using txtest::reference_lines;
+using txtest::RefLine;
 
 #define FUZZ_CHECK(cond)       \
   do {                         \

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "process.h"
+#include "reference_lines.h"
 
 namespace tx {
 namespace {
@@ -14,30 +15,8 @@ namespace {
 using txtest::TempDir;
 using txtest::write_file;
 
-// A plain reference split of a log, byte by byte: what each line holds in
-// full and where it starts.
-struct RefLine {
-  std::string text;
-  std::uint64_t offset;
-};
-
-std::vector<RefLine> reference_lines(const std::string& bytes) {
-  std::size_t n = bytes.find('\x1a');
-  if (n == std::string::npos) n = bytes.size();
-  std::vector<RefLine> lines;
-  std::size_t i = 0;
-  while (i < n) {
-    std::size_t j = i;
-    while (j < n && bytes[j] != '\r') ++j;
-    lines.push_back({bytes.substr(i, j - i), i});
-    if (j < n) {
-      ++j;
-      if (j < n && bytes[j] == '\n') ++j;
-    }
-    i = j;
-  }
-  return lines;
-}
+using txtest::reference_lines;
+using txtest::RefLine;
 
 class LogFile {
  public:

@@ -42,6 +42,13 @@ class TempDir {
   std::string path_;
 };
 
+// What the machine running the tests offers, for tests that need it.
+bool running_as_root();
+bool have_command(const std::string& name);
+// True when the programs under test carry the sanitizer runtime, which does
+// not mix with preloaded fault-injection libraries.
+bool programs_sanitized();
+
 std::string read_file(const std::string& path);
 void write_file(const std::string& path, const std::string& bytes);
 bool file_exists(const std::string& path);

@@ -15,18 +15,34 @@
 
 namespace txtest {
 
+namespace {
+
+// The command line: the launcher's words, if any, the program, its arguments.
+std::vector<std::string> command_line(const std::string& program,
+                                      const std::vector<std::string>& args) {
+  std::vector<std::string> words;
+  if (const char* launcher = std::getenv("TX_TEST_LAUNCHER"); launcher && *launcher) {
+    std::istringstream in(launcher);
+    for (std::string w; in >> w;) words.push_back(w);
+  }
+  words.push_back(program);
+  words.insert(words.end(), args.begin(), args.end());
+  return words;
+}
+
+std::vector<char*> argv_of(std::vector<std::string>& words) {
+  std::vector<char*> argv;
+  for (auto& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  return argv;
+}
+
+}  // namespace
+
 RunResult run_program(const std::string& program, const std::vector<std::string>& args,
                       const std::string& cwd, bool broken_stderr) {
-  std::vector<std::string> argv_s;
-  if (const char* launcher = std::getenv("TX_TEST_LAUNCHER"); launcher && *launcher) {
-    std::istringstream words(launcher);
-    for (std::string w; words >> w;) argv_s.push_back(w);
-  }
-  argv_s.push_back(program);
-  argv_s.insert(argv_s.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (auto& a : argv_s) argv.push_back(a.data());
-  argv.push_back(nullptr);
+  std::vector<std::string> words = command_line(program, args);
+  std::vector<char*> argv = argv_of(words);
 
   int out_pipe[2], err_pipe[2];
   if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0) throw std::runtime_error("pipe");
@@ -74,11 +90,8 @@ RunResult run_program(const std::string& program, const std::vector<std::string>
 
 int spawn_program(const std::string& program, const std::vector<std::string>& args,
                   const std::string& cwd) {
-  std::vector<std::string> argv_s = {program};
-  argv_s.insert(argv_s.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (auto& a : argv_s) argv.push_back(a.data());
-  argv.push_back(nullptr);
+  std::vector<std::string> words = command_line(program, args);
+  std::vector<char*> argv = argv_of(words);
   const pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork");
   if (pid == 0) {
@@ -100,6 +113,20 @@ RunResult wait_program(int pid) {
   if (WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
   return result;
+}
+
+bool running_as_root() { return geteuid() == 0; }
+
+bool have_command(const std::string& name) {
+  return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+bool programs_sanitized() {
+#ifdef TX_PROGRAMS_SANITIZED
+  return true;
+#else
+  return false;
+#endif
 }
 
 TempDir::TempDir() {

@@ -27,8 +27,6 @@ RunResult tx_clean(const std::vector<std::string>& args, const std::string& cwd)
   return run_program(TX_CLEAN_PROGRAM, args, cwd);
 }
 
-bool is_root() { return geteuid() == 0; }
-
 TEST(TxClean, UsageWithoutArguments) {
   TempDir dir;
   for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{{}, {""}}) {
@@ -202,7 +200,7 @@ TEST(TxClean, KeepsPermissionsAndLinks) {
 }
 
 TEST(TxClean, KeepsTheOwnerWhenRunAsRoot) {
-  if (!is_root()) GTEST_SKIP() << "only root can give the copy another owner";
+  if (!running_as_root()) GTEST_SKIP() << "only root can give the copy another owner";
   TempDir dir;
   write_file(dir.file("UP.LOG"), kHead + "C:\\A\\ONE.ZIP\r\n");
   ASSERT_EQ(chown(dir.file("UP.LOG").c_str(), 65534, 65534), 0);
@@ -245,8 +243,8 @@ class Tmpfs {
   bool mounted_ = false;
 };
 
-#define NEED_ROOT_MOUNT(fs)                                                           \
-  if (!is_root()) GTEST_SKIP() << "needs root to mount a tmpfs; not running as root"; \
+#define NEED_ROOT_MOUNT(fs)                                                                   \
+  if (!running_as_root()) GTEST_SKIP() << "needs root to mount a tmpfs; not running as root"; \
   if (!(fs).mounted()) GTEST_SKIP() << "mounting a tmpfs failed here"
 
 TEST(TxCleanFaults, ALogOnAnotherFileSystem) {
@@ -295,18 +293,12 @@ TEST(TxCleanFaults, AFullDiskLeavesTheLogAsItWas) {
   EXPECT_FALSE(file_exists(dir.file("small/TMP.LOG"))) << "the half copy is removed";
 }
 
-bool have_fiu() { return std::system("command -v fiu-run >/dev/null 2>&1") == 0; }
-
-#ifdef TX_PROGRAMS_SANITIZED
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-
 // Failures injected into single system calls with Debian's fiu-utils.
 TEST(TxCleanFaults, InjectedFailuresLeaveTheLogAsItWas) {
-  if (!have_fiu()) GTEST_SKIP() << "fiu-run (Debian package fiu-utils) is not installed";
-  if (kSanitized) GTEST_SKIP() << "fiu's preloaded library cannot run beside the sanitizer runtime";
+  if (!have_command("fiu-run"))
+    GTEST_SKIP() << "fiu-run (Debian package fiu-utils) is not installed";
+  if (programs_sanitized())
+    GTEST_SKIP() << "fiu's preloaded library cannot run beside the sanitizer runtime";
   const struct {
     const char* point;
     int error;

@@ -13,16 +13,10 @@
 namespace txtest {
 namespace {
 
-#ifdef TX_PROGRAMS_SANITIZED
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-
 const std::string kLog = "01-Jan-93 12:00 C:\\A\\B.ZIP - Al\r\n";
 
 TEST(TxViewFaults, AFullDiskWhileTheReportsAreWritten) {
-  if (geteuid() != 0) GTEST_SKIP() << "needs root to mount a small tmpfs; not running as root";
+  if (!running_as_root()) GTEST_SKIP() << "needs root to mount a small tmpfs; not running as root";
   TempDir dir;
   const std::string txt = dir.file("txt");
   mkdir(txt.c_str(), 0755);
@@ -47,9 +41,10 @@ TEST(TxViewFaults, TheFullDevice) {
 }
 
 TEST(TxViewFaults, AnInjectedReadError) {
-  if (std::system("command -v fiu-run >/dev/null 2>&1") != 0)
+  if (!have_command("fiu-run"))
     GTEST_SKIP() << "fiu-run (Debian package fiu-utils) is not installed";
-  if (kSanitized) GTEST_SKIP() << "fiu's preloaded library cannot run beside the sanitizer runtime";
+  if (programs_sanitized())
+    GTEST_SKIP() << "fiu's preloaded library cannot run beside the sanitizer runtime";
   TempDir dir;
   write_file(dir.file("LOG"), kLog);
   for (int error : {5, 74}) {
@@ -66,8 +61,8 @@ TEST(TxViewFaults, AnInjectedReadError) {
 }
 
 TEST(TxViewFaults, ALogTheUserMayNotRead) {
-  if (geteuid() != 0) GTEST_SKIP() << "needs root to run the program as another user";
-  if (std::system("command -v setpriv >/dev/null 2>&1") != 0) GTEST_SKIP() << "setpriv is missing";
+  if (!running_as_root()) GTEST_SKIP() << "needs root to run the program as another user";
+  if (!have_command("setpriv")) GTEST_SKIP() << "setpriv is missing";
   TempDir dir;
   chmod(dir.path().c_str(), 0777);
   write_file(dir.file("UP.LOG"), kLog);
