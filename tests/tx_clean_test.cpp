@@ -327,8 +327,10 @@ TEST(TxCleanFaults, InjectedFailuresLeaveTheLogAsItWas) {
 
 // A kill -9 at any moment leaves the log whole: old or stripped, never a mix.
 TEST(TxCleanFaults, KilledPartWayThrough) {
+  // About 120 MiB; a sanitized build is slow enough to be caught part-way
+  // through a tenth of that.
   std::string stripped;
-  const std::string log = lines_with_paths(2'000'000, &stripped);  // about 120 MiB
+  const std::string log = lines_with_paths(programs_sanitized() ? 200'000 : 2'000'000, &stripped);
   for (int delay_ms : {1, 20, 80, 200, 400}) {
     TempDir dir;
     write_file(dir.file("UP.LOG"), log);
