@@ -41,9 +41,12 @@ void console_write(std::string_view text);
 // True when the running line count is shown at all (a terminal).
 bool console_shows_counts();
 
-// Shows a running count: at column 60 of the current row on a terminal of 60
-// columns or more, where the cursor stands on a narrower one, in one write.
-void console_count(std::uint64_t count);
+// The bytes that show a running count: at column 60 of the current row on a
+// terminal of 60 columns or more, where the cursor stands on a narrower one.
+// Writes at most kCountTextMax bytes to out and returns how many; 0 when
+// counts are not shown.
+inline constexpr std::size_t kCountTextMax = 32;
+std::size_t console_count_text(std::uint64_t count, char* out);
 
 // ---- Files ---------------------------------------------------------------
 

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 
 #include "platform.h"
@@ -100,21 +101,22 @@ void console_write(std::string_view text) {
 
 bool console_shows_counts() { return g_console_counts; }
 
-void console_count(std::uint64_t count) {
-  if (!g_console_counts) return;
-  char text[32];
-  std::size_t pos = sizeof text;
+std::size_t console_count_text(std::uint64_t count, char* out) {
+  if (!g_console_counts) return 0;
+  char digits[24];
+  std::size_t pos = sizeof digits;
   do {
-    text[--pos] = static_cast<char>('0' + count % 10);
+    digits[--pos] = static_cast<char>('0' + count % 10);
     count /= 10;
   } while (count != 0);
+  std::size_t len = 0;
   if (g_console_column60) {
     // Cursor to column 60 of the current row.
     constexpr std::string_view kColumn60 = "\x1b[60G";
-    pos -= kColumn60.size();
-    kColumn60.copy(text + pos, kColumn60.size());
+    len = kColumn60.copy(out, kColumn60.size());
   }
-  write_fd_ignoring_errors(STDERR_FILENO, text + pos, sizeof text - pos);
+  std::memcpy(out + len, digits + pos, sizeof digits - pos);
+  return len + sizeof digits - pos;
 }
 
 Handle open_log(const std::string& path, bool regular_only) {

@@ -10,7 +10,8 @@ namespace tx {
 extern std::uint64_t LIN;
 
 // Counts lines (one, or a whole block of them) in LIN and shows the count on
-// the console after every 100th line.
+// the console after every 100th line: the bytes are those of one update per
+// 100 lines, written in one go for all lines of the call.
 void SHOWPROGRESS(std::uint64_t lines = 1);
 
 }  // namespace tx

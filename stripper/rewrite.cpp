@@ -115,9 +115,16 @@ void COPYLONGLINE(Handle log, std::uint64_t offset, std::uint64_t length) {
 }
 
 void COPYLINES(Handle log) {
+  // Lines are handed to the progress count in batches, so that a terminal
+  // gets the counts of many lines in one write.
+  constexpr std::uint64_t kBatch = 4096;
+  std::uint64_t unshown = 0;
   LogLine line;
   while (next_line(INF, line)) {
-    SHOWPROGRESS();
+    if (++unshown == kBatch) {
+      SHOWPROGRESS(unshown);
+      unshown = 0;
+    }
     if (line.cut) {
       COPYLONGLINE(log, line.offset, finish_cut_line(INF));
       continue;
@@ -130,6 +137,7 @@ void COPYLINES(Handle log) {
       write_line(OUT, line.text.substr(cut));
     }
   }
+  SHOWPROGRESS(unshown);
 }
 
 // Whatever stands behind a Ctrl-Z goes into the copy unchanged, the Ctrl-Z
