@@ -308,6 +308,9 @@ TEST(TxCleanFaults, InjectedFailuresLeaveTheLogAsItWas) {
       {"posix/io/dir/rename", 5, "Runtime error 005 at 0003:0004.\r\n"},
       {"posix/io/dir/rename", 18, "Runtime error 018 at 0003:0004.\r\n"},
       {"posix/io/rw/read", 5, "Runtime error 005 at 0001:0001.\r\n"},
+      // Every write fails, the report's own on standard output too.
+      {"posix/io/rw/write", 28, ""},
+      {"posix/io/rw/write", 5, ""},
   };
   for (const auto& c : cases) {
     TempDir dir;
@@ -318,7 +321,7 @@ TEST(TxCleanFaults, InjectedFailuresLeaveTheLogAsItWas) {
         {"-x", "-c", std::string("enable name=") + c.point + ",failinfo=" + std::to_string(c.error),
          TX_CLEAN_PROGRAM, "UP.LOG"},
         dir.path());
-    EXPECT_EQ(r.exit_code, c.error) << c.point;
+    EXPECT_EQ(r.exit_code, c.error == 28 ? 101 : c.error) << c.point;
     EXPECT_EQ(r.out, c.report) << c.point;
     EXPECT_EQ(read_file(dir.file("UP.LOG")), log) << c.point;
     EXPECT_FALSE(file_exists(dir.file("TMP.LOG"))) << c.point;
