@@ -82,6 +82,15 @@ bool at_line_start(LogReader& r) {
 
 }  // namespace
 
+Handle OPENLOG(const std::string& path, bool regular_only) {
+  const Handle h = open_log(path, regular_only);
+  if (h == kNoHandle) {
+    console_write("Could not open " + path + "\r\n");
+    stop_run(1);
+  }
+  return h;
+}
+
 void attach_reader(LogReader& r, Handle h, char* buf, std::size_t cap) {
   r = LogReader{};
   r.file = h;

@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "platform.h"
@@ -57,6 +58,11 @@ struct LogBlock {
 };
 
 void attach_reader(LogReader& r, Handle h, char* buf, std::size_t cap);
+
+// Opens the log at path for reading, or ends the run: "Could not open " and
+// the path on the console row, exit code 1. With regular_only, only a
+// regular file will do.
+Handle OPENLOG(const std::string& path, bool regular_only);
 
 // The next line, or false when the log has ended.
 bool next_line(LogReader& r, LogLine& line);

@@ -12,6 +12,7 @@
 namespace tx {
 namespace {
 
+using txtest::append_file;
 using txtest::TempDir;
 using txtest::write_file;
 
@@ -211,11 +212,7 @@ TEST(LogReader, GoesOnWhenTheFileGrows) {
   ASSERT_TRUE(READLOGLINE(r, BUFF));
   EXPECT_EQ(BUFF.view(), "two");
   EXPECT_FALSE(READLOGLINE(r, BUFF));
-  {
-    std::FILE* f = std::fopen(path.c_str(), "ab");
-    std::fputs("\nthree\r\n", f);  // the LF completes the CR LF of "two"
-    std::fclose(f);
-  }
+  append_file(path, "\nthree\r\n");  // the LF completes the CR LF of "two"
   resume_after_eof(r);
   ASSERT_TRUE(READLOGLINE(r, BUFF));
   EXPECT_EQ(BUFF.view(), "three");
@@ -236,11 +233,7 @@ TEST(LogReader, ALongLastLineEndsWithTheFile) {
   EXPECT_TRUE(line.cut);
   EXPECT_EQ(finish_cut_line(r), 100u);
   EXPECT_FALSE(next_line(r, line));
-  {
-    std::FILE* f = std::fopen(path.c_str(), "ab");
-    std::fputs("new\r\n", f);
-    std::fclose(f);
-  }
+  append_file(path, "new\r\n");
   resume_after_eof(r);
   ASSERT_TRUE(next_line(r, line));
   EXPECT_EQ(line.text, "new");

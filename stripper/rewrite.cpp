@@ -162,11 +162,7 @@ bool COPYTAIL(Handle log) {
 void STRIP(const std::string& s) {
   LIN = 0;
   console_write("Stripping paths from " + s);
-  const Handle log = open_log(s, true);
-  if (log == kNoHandle) {
-    console_write("Could not open " + s + "\r\n");
-    stop_run(1);
-  }
+  const Handle log = OPENLOG(s, true);
   const FileId id = file_id(log, Site::kStatLog);
   // A log named through a symbolic link is rewritten where the link points.
   const std::string target = resolved_path(s, Site::kResolveLog);

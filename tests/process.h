@@ -51,6 +51,7 @@ bool programs_sanitized();
 
 std::string read_file(const std::string& path);
 void write_file(const std::string& path, const std::string& bytes);
+void append_file(const std::string& path, const std::string& bytes);
 bool file_exists(const std::string& path);
 
 }  // namespace txtest

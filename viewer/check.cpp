@@ -80,11 +80,7 @@ void CHECK(const std::string& s) {
   NUMFIL = 0;
   LIN = 0;
   console_write("Scanning " + s);
-  const Handle log = open_log(s, false);
-  if (log == kNoHandle) {
-    console_write("Could not open " + s + "\r\n");
-    stop_run(1);
-  }
+  const Handle log = OPENLOG(s, false);
   attach_reader(INF, log, IBUF, sizeof IBUF);
   // Lines are only counted when the count is shown.
   const bool counted = console_shows_counts();
