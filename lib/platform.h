@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "run_error.h"
 
@@ -18,6 +19,10 @@ namespace tx {
 // Sets up the console, the keyboard break and the handling of closed pipes.
 // Call once at the start of a program.
 void platform_init();
+
+// The program's arguments, without the program's name. An empty argument is
+// no argument: the shell may hand one over, but it names nothing.
+std::vector<std::string_view> program_arguments(int argc, char** argv);
 
 // Ends the process with code, without running anything else.
 [[noreturn]] void stop_run(int code);

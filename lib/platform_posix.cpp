@@ -74,6 +74,13 @@ void platform_init() {
   ::sigaction(SIGINT, &sa, nullptr);
 }
 
+std::vector<std::string_view> program_arguments(int argc, char** argv) {
+  std::vector<std::string_view> args;
+  for (int i = 1; i < argc; ++i)
+    if (argv[i][0] != '\0') args.emplace_back(argv[i]);
+  return args;
+}
+
 void stop_run(int code) {
   remove_stop_file();
   ::_exit(code);

@@ -145,7 +145,7 @@ void COPYLINES(Handle log) {
 bool COPYTAIL(Handle log) {
   bool any = false;
   for (;;) {
-    const std::size_t n = read_at(log, LONGBUF, sizeof LONGBUF, TAILPOS, Site::kReadLog);
+    const std::size_t n = read_at(log, LONGBUF, sizeof LONGBUF, TAILPOS, Site::kReadLogAt);
     if (n == 0) return any;
     if (CTRLZPENDING) {
       write_bytes(OUT, "\x1a");

@@ -7,17 +7,14 @@ namespace tx::clean {
 int RUN(const std::vector<std::string_view>& args) {
   platform_init();
   console_write("\r\n\nKZB's path stripper from TORVEXAL logs 1.00\n\r\n");
-  std::vector<std::string> logs;
-  for (std::string_view a : args)
-    if (!a.empty()) logs.emplace_back(a);
-  if (logs.empty()) {
+  if (args.empty()) {
     console_write("Syntax : TX_CLEAN logfilename.ext etc.\r\n");
     console_write("         TX_CLEAN uploads.log download.log\r\n");
     console_write(
         "         Remember to change dir so that where the logfiles are, is the current\r\n");
     return 0;
   }
-  for (const std::string& log : logs) STRIP(log);
+  for (std::string_view log : args) STRIP(std::string(log));
   return 0;
 }
 

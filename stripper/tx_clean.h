@@ -12,7 +12,8 @@ namespace tx::clean {
 // opened or the temporary file cannot be created.
 void STRIP(const std::string& s);
 
-// The whole run; returns the exit code.
+// The whole run over the program's arguments (none empty); returns the
+// exit code.
 int RUN(const std::vector<std::string_view>& args);
 
 }  // namespace tx::clean

@@ -1,10 +1,4 @@
-#include <string_view>
-#include <vector>
-
+#include "platform.h"
 #include "tx_view.h"
 
-int main(int argc, char** argv) {
-  std::vector<std::string_view> args;
-  for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
-  return tx::view::RUN(args);
-}
+int main(int argc, char** argv) { return tx::view::RUN(tx::program_arguments(argc, argv)); }

@@ -54,10 +54,8 @@ int RUN(const std::vector<std::string_view>& args) {
   platform_init();
   console_write("\r\n\nKZB's torvexal up/down-load viewer for TORVEXAL logs 1.00\n\r\n");
 
-  // An empty argument is no argument; the paths are used whole.
-  std::vector<std::string_view> given;
-  for (std::string_view a : args)
-    if (!a.empty()) given.push_back(a);
+  // The paths are used whole; the name is every word from the 4th on.
+  const std::vector<std::string_view>& given = args;
   USERNAME = {};
   NUMFIL = 0;
   std::size_t words = 0;

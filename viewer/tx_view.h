@@ -28,7 +28,8 @@ void COLOR();
 // every line that carries it.
 void CHECK(const std::string& s);
 
-// The whole run; returns the exit code.
+// The whole run over the program's arguments (none empty); returns the
+// exit code.
 int RUN(const std::vector<std::string_view>& args);
 
 }  // namespace tx::view
