@@ -1,7 +1,8 @@
 // Finding a byte in a short run of bytes, from the front or from the back. Log lines are a few
 // dozen bytes, where the fixed cost of a library memchr call outweighs the scan itself, so the
-// first bytes are looked at inline, 16 at a time where the processor has SSE2, and the rest is left
-// to memchr.
+// first bytes are looked at inline, 16 at a time where the processor has SSE2, and the rest of a
+// forward search is left to memchr. The C library has no standard backward search, so that one is
+// done here whole.
 #pragma once
 
 #include <cstddef>
@@ -30,20 +31,18 @@ inline const char* find_byte(const char* p, std::size_t n, char c) {
 
 // The last c in [p, p + n), or null.
 inline const char* find_last_byte(const char* p, std::size_t n, char c) {
+  std::size_t end = n;
 #if defined(__SSE2__)
   const __m128i needle = _mm_set1_epi8(c);
-  std::size_t end = n;
-  for (; end >= 16 && n - end < 128; end -= 16) {
+  for (; end >= 16; end -= 16) {
     const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + end - 16));
     const int mask = _mm_movemask_epi8(_mm_cmpeq_epi8(chunk, needle));
     if (mask != 0) return p + end - 16 + (31 - __builtin_clz(static_cast<unsigned>(mask)));
   }
-  for (; end > 0 && n - end < 128; --end)
-    if (p[end - 1] == c) return p + end - 1;
-  return end == 0 ? nullptr : static_cast<const char*>(::memrchr(p, c, end));
-#else
-  return static_cast<const char*>(::memrchr(p, c, n));
 #endif
+  for (; end > 0; --end)
+    if (p[end - 1] == c) return p + end - 1;
+  return nullptr;
 }
 
 }  // namespace tx

@@ -1,5 +1,5 @@
 // What the programs need from the operating system, one implementation per
-// platform (platform_posix.cpp, later platform_win32.cpp). Functions named
+// platform (platform_posix.cpp, platform_win32.cpp). Functions named
 // for an expected failure return a failure value; every other failure ends the
 // run through RUNERROR with the site given.
 #pragma once
@@ -37,6 +37,10 @@ void set_remove_on_stop(const std::string& path);
 
 // Writes to standard output (only the run-time error report goes there).
 void stdout_write(std::string_view text);
+
+// The first place in [p, p + n) where text starts, or null: the C library's
+// fast search where it has one.
+const char* find_text(const char* p, std::size_t n, std::string_view text);
 
 // ---- Console -------------------------------------------------------------
 

@@ -74,13 +74,6 @@ void platform_init() {
   ::sigaction(SIGINT, &sa, nullptr);
 }
 
-std::vector<std::string_view> program_arguments(int argc, char** argv) {
-  std::vector<std::string_view> args;
-  for (int i = 1; i < argc; ++i)
-    if (argv[i][0] != '\0') args.emplace_back(argv[i]);
-  return args;
-}
-
 void stop_run(int code) {
   remove_stop_file();
   ::_exit(code);
@@ -96,6 +89,10 @@ void set_remove_on_stop(const std::string& path) {
   g_remove_on_stop.store(nullptr);
   g_remove_on_stop_path = path;
   if (!path.empty()) g_remove_on_stop.store(g_remove_on_stop_path.c_str());
+}
+
+const char* find_text(const char* p, std::size_t n, std::string_view text) {
+  return static_cast<const char*>(::memmem(p, n, text.data(), text.size()));
 }
 
 void stdout_write(std::string_view text) {

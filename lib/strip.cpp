@@ -46,9 +46,8 @@ void strip_feed(StripScan& scan, std::string_view piece) {
     const std::uint64_t from = std::max(o, kFirstBackslash);
     if (from < limit) {
       const char* p = piece.data() + (from - o);
-      if (const void* bs = ::memrchr(p, '\\', static_cast<std::size_t>(limit - from)))
-        scan.last_backslash =
-            o + static_cast<std::uint64_t>(static_cast<const char*>(bs) - piece.data());
+      if (const char* bs = find_last_byte(p, static_cast<std::size_t>(limit - from), '\\'))
+        scan.last_backslash = o + static_cast<std::uint64_t>(bs - piece.data());
     }
   }
   scan.last_was_space = piece[n - 1] == ' ' && o + n - 1 >= kSpecStart;

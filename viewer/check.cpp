@@ -59,9 +59,9 @@ void SCANBLOCK(std::string_view block) {
   if (name.empty()) return;
   std::size_t from = 0;
   while (from < block.size()) {
-    const void* hit = ::memmem(block.data() + from, block.size() - from, name.data(), name.size());
+    const char* hit = find_text(block.data() + from, block.size() - from, name);
     if (hit == nullptr) return;
-    const auto at = static_cast<std::size_t>(static_cast<const char*>(hit) - block.data());
+    const auto at = static_cast<std::size_t>(hit - block.data());
     const LineBounds line = line_around(block, at);
     // The first hit in a line decides: a later one cannot lie further in
     // front, nor end before a line end that this one runs past.

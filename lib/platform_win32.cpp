@@ -1,0 +1,326 @@
+// The platform layer on Windows.
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+
+#include <atomic>
+#include <cstring>
+
+#include "platform.h"
+
+namespace tx {
+namespace {
+
+// Decided once at the start: whether counts are shown, whether the cursor
+// may be moved to column 60, and whether the console takes the escape
+// sequence for that itself or the move goes through the console API.
+bool g_console_counts = false;
+bool g_console_column60 = false;
+bool g_console_sequences = false;
+HANDLE g_console = INVALID_HANDLE_VALUE;
+
+std::atomic<const char*> g_remove_on_stop{nullptr};
+std::string g_remove_on_stop_path;
+
+constexpr std::string_view kColumn60 = "\x1b[60G";
+
+HANDLE handle_of(Handle h) { return reinterpret_cast<HANDLE>(h); }
+Handle handle_from(HANDLE h) { return reinterpret_cast<Handle>(h); }
+
+void write_ignoring_errors(HANDLE out, const char* p, std::size_t n) {
+  while (n > 0) {
+    DWORD written = 0;
+    const DWORD chunk = n > 0x10000 ? 0x10000 : static_cast<DWORD>(n);
+    if (!::WriteFile(out, p, chunk, &written, nullptr) || written == 0) return;
+    p += written;
+    n -= written;
+  }
+}
+
+void remove_stop_file() {
+  if (const char* path = g_remove_on_stop.exchange(nullptr)) ::DeleteFileA(path);
+}
+
+// Ctrl-C and Ctrl-Break arrive on a thread of their own; the run ends there.
+BOOL WINAPI on_keyboard_break(DWORD event) {
+  if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
+  write_ignoring_errors(::GetStdHandle(STD_ERROR_HANDLE), "^C\r\n", 4);
+  remove_stop_file();
+  ::ExitProcess(255);
+}
+
+// Console text with every column-60 sequence carried out through the console
+// API, for consoles that do not take escape sequences.
+void console_write_moving_cursor(std::string_view text) {
+  for (;;) {
+    const std::size_t at = text.find(kColumn60);
+    write_ignoring_errors(g_console, text.data(), at == std::string_view::npos ? text.size() : at);
+    if (at == std::string_view::npos) return;
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    if (::GetConsoleScreenBufferInfo(g_console, &info)) {
+      info.dwCursorPosition.X = 59;
+      ::SetConsoleCursorPosition(g_console, info.dwCursorPosition);
+    }
+    text.remove_prefix(at + kColumn60.size());
+  }
+}
+
+// The error of a failed call as the run-time error report shows it.
+int error_number(DWORD e) {
+  if (e == ERROR_DISK_FULL || e == ERROR_HANDLE_DISK_FULL || e == 0) return kDiskFull;
+  return static_cast<int>(e);
+}
+
+bool info_of(HANDLE h, FileId& id) {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!::GetFileInformationByHandle(h, &info)) return false;
+  id.device = info.dwVolumeSerialNumber;
+  id.inode = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+  id.mode = info.dwFileAttributes;
+  id.owner = 0;
+  id.group = 0;
+  return true;
+}
+
+// A handle that only asks about a file or directory, without following a
+// link and without keeping others from anything.
+HANDLE open_for_query(const char* path) {
+  return ::CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
+                       nullptr);
+}
+
+bool is_separator(char c) { return c == '\\' || c == '/'; }
+
+}  // namespace
+
+void platform_init() {
+  ::SetConsoleCtrlHandler(on_keyboard_break, TRUE);
+
+  const HANDLE err = ::GetStdHandle(STD_ERROR_HANDLE);
+  DWORD mode = 0;
+  if (err != INVALID_HANDLE_VALUE && err != nullptr && ::GetConsoleMode(err, &mode)) {
+    g_console = err;
+    g_console_counts = true;
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    if (::GetConsoleScreenBufferInfo(err, &info) && info.dwSize.X >= 60) g_console_column60 = true;
+    g_console_sequences =
+        (mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0 ||
+        ::SetConsoleMode(err, mode | ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
+  }
+}
+
+void stop_run(int code) {
+  remove_stop_file();
+  ::ExitProcess(static_cast<UINT>(code));
+}
+
+int last_error_code() { return error_number(::GetLastError()); }
+
+void set_remove_on_stop(const std::string& path) {
+  g_remove_on_stop.store(nullptr);
+  g_remove_on_stop_path = path;
+  if (!path.empty()) g_remove_on_stop.store(g_remove_on_stop_path.c_str());
+}
+
+const char* find_text(const char* p, std::size_t n, std::string_view text) {
+  const std::size_t at = std::string_view(p, n).find(text);
+  return at == std::string_view::npos ? nullptr : p + at;
+}
+
+void stdout_write(std::string_view text) {
+  write_ignoring_errors(::GetStdHandle(STD_OUTPUT_HANDLE), text.data(), text.size());
+}
+
+void console_write(std::string_view text) {
+  if (g_console_counts && g_console_column60 && !g_console_sequences)
+    console_write_moving_cursor(text);
+  else
+    write_ignoring_errors(::GetStdHandle(STD_ERROR_HANDLE), text.data(), text.size());
+}
+
+bool console_shows_counts() { return g_console_counts; }
+
+std::size_t console_count_text(std::uint64_t count, char* out) {
+  if (!g_console_counts) return 0;
+  char digits[24];
+  std::size_t pos = sizeof digits;
+  do {
+    digits[--pos] = static_cast<char>('0' + count % 10);
+    count /= 10;
+  } while (count != 0);
+  std::size_t len = 0;
+  if (g_console_column60) len = kColumn60.copy(out, kColumn60.size());
+  std::memcpy(out + len, digits + pos, sizeof digits - pos);
+  return len + sizeof digits - pos;
+}
+
+Handle open_log(const std::string& path, bool regular_only) {
+  // The door may go on appending while the log is read, and a rewrite
+  // replaces it once it is closed.
+  const HANDLE h = ::CreateFileA(path.c_str(), GENERIC_READ,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                 OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return kNoHandle;
+  if (regular_only && ::GetFileType(h) != FILE_TYPE_DISK) {
+    ::CloseHandle(h);
+    return kNoHandle;
+  }
+  return handle_from(h);
+}
+
+Handle create_file(const std::string& path) {
+  const HANDLE h = ::CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                 CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  return h == INVALID_HANDLE_VALUE ? kNoHandle : handle_from(h);
+}
+
+std::size_t read_some(Handle h, char* buf, std::size_t n, Site site) {
+  DWORD got = 0;
+  const DWORD want = n > 0x40000000 ? 0x40000000 : static_cast<DWORD>(n);
+  if (!::ReadFile(handle_of(h), buf, want, &got, nullptr)) {
+    // A pipe whose writer is gone has ended.
+    if (::GetLastError() == ERROR_BROKEN_PIPE) return 0;
+    IOFAIL(site);
+  }
+  return got;
+}
+
+std::size_t read_at(Handle h, char* buf, std::size_t n, std::uint64_t offset, Site site) {
+  // A read at an offset moves the position of a file opened for plain reads,
+  // so the position is put back afterwards.
+  LARGE_INTEGER zero{}, position{};
+  if (!::SetFilePointerEx(handle_of(h), zero, &position, FILE_CURRENT)) IOFAIL(site);
+  OVERLAPPED at{};
+  at.Offset = static_cast<DWORD>(offset);
+  at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+  DWORD got = 0;
+  const DWORD want = n > 0x40000000 ? 0x40000000 : static_cast<DWORD>(n);
+  if (!::ReadFile(handle_of(h), buf, want, &got, &at) && ::GetLastError() != ERROR_HANDLE_EOF)
+    IOFAIL(site);
+  if (!::SetFilePointerEx(handle_of(h), position, nullptr, FILE_BEGIN)) IOFAIL(site);
+  return got;
+}
+
+void write_all(Handle h, const char* buf, std::size_t n, Site site) {
+  while (n > 0) {
+    DWORD written = 0;
+    const DWORD chunk = n > 0x40000000 ? 0x40000000 : static_cast<DWORD>(n);
+    if (!::WriteFile(handle_of(h), buf, chunk, &written, nullptr)) IOFAIL(site);
+    if (written == 0) RUNERROR(kDiskFull, site);
+    buf += written;
+    n -= written;
+  }
+}
+
+void sync_file(Handle h, Site site) {
+  if (!::FlushFileBuffers(handle_of(h))) IOFAIL(site);
+}
+
+void start_writeback(Handle, std::uint64_t, std::uint64_t) {
+  // Windows has no call that starts writeback without waiting for it.
+}
+
+void close_file(Handle h, Site site) {
+  if (!::CloseHandle(handle_of(h))) IOFAIL(site);
+}
+
+std::string join_path(std::string_view dir, std::string_view name) {
+  // A backslash is appended unless the directory ends in one; a slash does
+  // not count.
+  std::string path(dir);
+  if (path.empty() || path.back() != '\\') path += '\\';
+  path += name;
+  return path;
+}
+
+FileId file_id(Handle h, Site site) {
+  FileId id;
+  if (!info_of(handle_of(h), id)) IOFAIL(site);
+  return id;
+}
+
+bool path_id(const std::string& path, FileId& id) {
+  const HANDLE h = open_for_query(path.c_str());
+  if (h == INVALID_HANDLE_VALUE) return false;
+  const bool ok = info_of(h, id);
+  ::CloseHandle(h);
+  return ok;
+}
+
+std::uint64_t current_dir_device(Site site) {
+  const HANDLE h = open_for_query(".");
+  if (h == INVALID_HANDLE_VALUE) IOFAIL(site);
+  FileId id;
+  const bool ok = info_of(h, id);
+  const DWORD error = ::GetLastError();
+  ::CloseHandle(h);
+  if (!ok) RUNERROR(error_number(error), site);
+  return id.device;
+}
+
+std::string resolved_path(const std::string& path, Site site) {
+  // The final path of the open file, so that a log named through a link is
+  // replaced where the link points.
+  const HANDLE h =
+      ::CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) IOFAIL(site);
+  std::string final(32768, '\0');
+  const DWORD n = ::GetFinalPathNameByHandleA(h, final.data(), static_cast<DWORD>(final.size()),
+                                              FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+  const DWORD error = ::GetLastError();
+  ::CloseHandle(h);
+  if (n == 0 || n >= final.size()) RUNERROR(error_number(error), site);
+  final.resize(n);
+  // "\\?\C:\..." names a drive path, "\\?\UNC\server\..." a share.
+  if (final.rfind("\\\\?\\UNC\\", 0) == 0) return "\\\\" + final.substr(8);
+  if (final.rfind("\\\\?\\", 0) == 0) return final.substr(4);
+  return final;
+}
+
+std::string dir_prefix(const std::string& path) {
+  std::size_t end = path.size();
+  while (end > 0 && !is_separator(path[end - 1]) && path[end - 1] != ':') --end;
+  if (end == 0) return ".\\";
+  return path.substr(0, end);
+}
+
+Handle create_new_file(const std::string& path) {
+  // Shared for deletion, so that a stop can remove the copy while it is open.
+  const HANDLE h = ::CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                                 nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  return h == INVALID_HANDLE_VALUE ? kNoHandle : handle_from(h);
+}
+
+bool remove_file(const std::string& path) {
+  if (::DeleteFileA(path.c_str())) return true;
+  // A link to a directory goes the way a directory does.
+  return ::RemoveDirectoryA(path.c_str()) != 0;
+}
+
+void keep_mode(Handle h, const FileId& id, Site site) {
+  // Hidden and system stay as the log had them; the archive bit is set, as
+  // the text has changed.
+  FILE_BASIC_INFO info{};
+  info.FileAttributes =
+      (id.mode & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) | FILE_ATTRIBUTE_ARCHIVE;
+  if (!::SetFileInformationByHandle(handle_of(h), FileBasicInfo, &info, sizeof info)) IOFAIL(site);
+}
+
+void replace_file(const std::string& from, const std::string& to, Site site) {
+  if (!::MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    IOFAIL(site);
+}
+
+void sync_dir_of(const std::string&, Site) {
+  // MOVEFILE_WRITE_THROUGH has already made the new entry durable.
+}
+
+std::uint32_t run_nonce() {
+  return static_cast<std::uint32_t>(::GetCurrentProcessId()) * 2654435761u ^
+         static_cast<std::uint32_t>(::GetTickCount64());
+}
+
+}  // namespace tx
