@@ -4,7 +4,9 @@ set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 
 set(TX_MINGW_PREFIX x86_64-w64-mingw32)
-# The POSIX thread model, which std::thread in the tests needs.
+# The POSIX thread model, which std::thread in the tests needs. GoogleTest
+# brings C into the build.
+find_program(CMAKE_C_COMPILER NAMES ${TX_MINGW_PREFIX}-gcc-posix ${TX_MINGW_PREFIX}-gcc REQUIRED)
 find_program(CMAKE_CXX_COMPILER NAMES ${TX_MINGW_PREFIX}-g++-posix ${TX_MINGW_PREFIX}-g++ REQUIRED)
 find_program(CMAKE_RC_COMPILER NAMES ${TX_MINGW_PREFIX}-windres)
 set(CMAKE_FIND_ROOT_PATH /usr/${TX_MINGW_PREFIX})

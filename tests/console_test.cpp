@@ -1,10 +1,9 @@
 // The console on a real pseudo-terminal: where text goes, the running counts
 // and the cursor movement to column 60.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
 #include <stdexcept>
 #include <string>
 
@@ -38,6 +37,7 @@ class ViewConsole : public ::testing::Test {
 };
 
 TEST_F(ViewConsole, CountsAtColumn60OnAWideTerminal) {
+  SKIP_UNLESS_POSIX("a pseudo-terminal");
   const PtyResult r = run(80);
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(r.out, "");
@@ -46,12 +46,14 @@ TEST_F(ViewConsole, CountsAtColumn60OnAWideTerminal) {
 }
 
 TEST_F(ViewConsole, CountsWhereTheCursorStandsOnANarrowTerminal) {
+  SKIP_UNLESS_POSIX("a pseudo-terminal");
   const PtyResult r = run(40);
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(r.console, kViewBanner + "Scanning UP.LOG100200\r\nScanning DOWN.LOG\r\n");
 }
 
 TEST_F(ViewConsole, ExactlySixtyColumnsIsWideEnough) {
+  SKIP_UNLESS_POSIX("a pseudo-terminal");
   const PtyResult r = run(60);
   EXPECT_EQ(r.console,
             kViewBanner + "Scanning UP.LOG\x1b[60G100\x1b[60G200\r\n" + "Scanning DOWN.LOG\r\n");
@@ -67,7 +69,8 @@ TEST_F(ViewConsole, NoCountsWhenStandardErrorIsNotATerminal) {
 // Only the run-time error report ever reaches standard output: a report
 // file that is the full device fails on its first write.
 TEST_F(ViewConsole, OnlyTheRuntimeErrorReportGoesToStandardOutput) {
-  ASSERT_EQ(symlink("/dev/full", dir.file("TX_VIEW.ASC").c_str()), 0);
+  SKIP_UNLESS_POSIX("a pseudo-terminal and /dev/full");
+  std::filesystem::create_symlink("/dev/full", dir.file("TX_VIEW.ASC"));
   const PtyResult r = run(80);
   EXPECT_EQ(r.exit_code, 101);
   EXPECT_EQ(r.out, "Runtime error 101 at 0002:0001.\r\n");
@@ -87,8 +90,10 @@ PtyResult break_a_scan(bool terminal_echoes) {
   TempDir dir;
   write_file(dir.file("DOWN.LOG"), "");
   const std::string fifo = dir.file("UP.LOG");
-  if (mkfifo(fifo.c_str(), 0600) != 0) throw std::runtime_error("mkfifo");
-  const int writer = open(fifo.c_str(), O_RDWR);  // keeps the FIFO open, writes nothing
+  if (!make_fifo(fifo)) throw std::runtime_error("mkfifo");
+  // Open for reading and writing, which does not wait for a reader: keeps the
+  // FIFO open and writes nothing.
+  std::fstream writer(fifo, std::ios::in | std::ios::out);
   bool typed = false;
   PtyResult r = run_in_pty(TX_VIEW_PROGRAM, {dir.path(), "UP.LOG", "DOWN.LOG", "Al"}, dir.path(),
                            80, terminal_echoes, [&](const std::string& console, const auto& type) {
@@ -97,11 +102,11 @@ PtyResult break_a_scan(bool terminal_echoes) {
                                type("\x03");
                              }
                            });
-  close(writer);
   return r;
 }
 
 TEST(KeyboardBreak, CtrlCEndsTheRunWith255) {
+  SKIP_UNLESS_POSIX("a pseudo-terminal");
   const PtyResult r = break_a_scan(false);
   EXPECT_EQ(r.exit_code, 255);
   EXPECT_EQ(r.out, "");
@@ -109,6 +114,7 @@ TEST(KeyboardBreak, CtrlCEndsTheRunWith255) {
 }
 
 TEST(KeyboardBreak, ATerminalThatEchoesCtrlCGetsOnlyTheLineEnd) {
+  SKIP_UNLESS_POSIX("a pseudo-terminal");
   const PtyResult r = break_a_scan(true);
   EXPECT_EQ(r.exit_code, 255);
   EXPECT_EQ(r.out, "");
@@ -126,11 +132,11 @@ TEST(BrokenConsole, AClosedPipeOnStandardErrorChangesNothing) {
       run_program(TX_VIEW_PROGRAM, {dir.path(), "UP.LOG", "DOWN.LOG", "Al"}, dir.path(), true);
   EXPECT_EQ(broken.exit_code, 0);
   EXPECT_EQ(broken.signal, 0);
-  const std::string asc = read_file(dir.file("TX_VIEW.ASC"));
+  const std::string asc = read_file(report_path(dir.path(), "TX_VIEW.ASC"));
   const RunResult normal =
       run_program(TX_VIEW_PROGRAM, {dir.path(), "UP.LOG", "DOWN.LOG", "Al"}, dir.path());
   EXPECT_EQ(normal.exit_code, 0);
-  EXPECT_EQ(read_file(dir.file("TX_VIEW.ASC")), asc);
+  EXPECT_EQ(read_file(report_path(dir.path(), "TX_VIEW.ASC")), asc);
 }
 
 }  // namespace

@@ -1,10 +1,8 @@
 // Hostile input end to end: whatever a log or a command line holds, TX_VIEW
 // gives the right report or the documented message and exit code.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -75,25 +73,9 @@ std::vector<Case> cases() {
        {"Al"},
        "Al",
        {},
-       [](const TempDir& d) { mkdir(d.file("LOG").c_str(), 0755); },
+       [](const TempDir& d) { std::filesystem::create_directory(d.file("LOG")); },
        1,
        "Scanning LOGCould not open LOG\r\n"},
-      {"a FIFO without a writer",
-       "",
-       {"Al"},
-       "Al",
-       {},
-       [](const TempDir& d) { mkfifo(d.file("LOG").c_str(), 0600); },
-       0,
-       "Scanning LOG\r\nScanning LOG\r\n"},
-      {"/dev/null",
-       "",
-       {"Al"},
-       "Al",
-       {},
-       [](const TempDir& d) { symlink("/dev/null", d.file("LOG").c_str()); },
-       0,
-       "Scanning LOG\r\nScanning LOG\r\n"},
   };
 }
 
@@ -119,18 +101,48 @@ TEST(HostileInput, EveryCaseGivesTheRightReport) {
   }
 }
 
+// Logs that are not files of their own: they read as empty logs.
+TEST(HostileInput, TheNullDevice) {
+  TempDir dir;
+  const std::string null = null_device();
+  const RunResult r = run_program(TX_VIEW_PROGRAM, {dir.path(), null, null, "Al"}, dir.path());
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.err, kBanner + "Scanning " + null + "\r\nScanning " + null + "\r\n");
+  const Reports want = expected_reports("Al", {}, {}, TX_CREDIT_TEXT);
+  EXPECT_EQ(read_file(report_path(dir.path(), "TX_VIEW.ASC")), want.asc);
+}
+
+TEST(HostileInput, AFifoWithoutAWriter) {
+  SKIP_UNLESS_POSIX("FIFOs");
+  TempDir dir;
+  ASSERT_TRUE(make_fifo(dir.file("LOG")));
+  const RunResult r = run_program(TX_VIEW_PROGRAM, {dir.path(), "LOG", "LOG", "Al"}, dir.path());
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.err, kBanner + "Scanning LOG\r\nScanning LOG\r\n");
+  const Reports want = expected_reports("Al", {}, {}, TX_CREDIT_TEXT);
+  EXPECT_EQ(read_file(dir.file("TX_VIEW.ASC")), want.asc);
+}
+
 TEST(HostileInput, ATextDirectoryPathOf3000Bytes) {
   TempDir dir;
   write_file(dir.file("LOG"), kHead + "A.ZIP - Al\r\n");
   std::string deep = dir.path();
   while (deep.size() < 3000) {
     deep += "/" + std::string(200, 'd');
-    ASSERT_EQ(mkdir(deep.c_str(), 0755), 0);
+    ASSERT_TRUE(std::filesystem::create_directory(deep));
   }
   const RunResult r = run_program(TX_VIEW_PROGRAM, {deep, "LOG", "LOG", "Al"}, dir.path());
-  EXPECT_EQ(r.exit_code, 0);
-  const Row a{"01-Jan-93", "12:00", "A.ZIP       "};
-  EXPECT_EQ(read_file(deep + "/TX_VIEW.ASC"), expected_reports("Al", {a}, {a}, TX_CREDIT_TEXT).asc);
+  if (is_posix()) {
+    EXPECT_EQ(r.exit_code, 0);
+    const Row a{"01-Jan-93", "12:00", "A.ZIP       "};
+    EXPECT_EQ(read_file(report_path(deep, "TX_VIEW.ASC")),
+              expected_reports("Al", {a}, {a}, TX_CREDIT_TEXT).asc);
+  } else {
+    // Windows opens no path longer than its MAX_PATH of 260 characters: the
+    // expected failure, with the whole path named.
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.err, kBanner + "Could not write to " + report_path(deep, "TX_VIEW.ASC") + "\r\n");
+  }
   // Nothing was made at a cut-off place.
   EXPECT_FALSE(file_exists(deep.substr(0, 255) + "TX_VIEW.ASC"));
 }

@@ -43,11 +43,34 @@ class TempDir {
 };
 
 // What the machine running the tests offers, for tests that need it.
+// Pseudo-terminals, FIFOs, /dev/full, tmpfs mounts, permission bits, owners
+// and fault injection into system calls are POSIX machinery; where it is
+// missing (Windows), a test that needs it skips with a reason.
+bool is_posix();
+#define SKIP_UNLESS_POSIX(what) \
+  if (!::txtest::is_posix()) GTEST_SKIP() << "needs " what ", which this system does not have"
 bool running_as_root();
 bool have_command(const std::string& name);
 // True when the programs under test carry the sanitizer runtime, which does
 // not mix with preloaded fault-injection libraries.
 bool programs_sanitized();
+
+// Where TX_VIEW puts a report: the directory and the name joined with the
+// system's separator, unless the directory already ends in one.
+std::string report_path(const std::string& dir, const std::string& name);
+char separator();
+// The device that reads as an empty file.
+std::string null_device();
+
+// POSIX machinery, for tests that skip elsewhere (see is_posix).
+bool make_fifo(const std::string& path);
+bool mount_tmpfs(const std::string& path, const std::string& size);  // root only
+void unmount(const std::string& path);
+bool set_owner(const std::string& path, unsigned owner, unsigned group);
+bool owner_of(const std::string& path, unsigned& owner, unsigned& group);
+
+// Ends a program started by spawn_program at once, as kill -9 does.
+void kill_program(int pid);
 
 std::string read_file(const std::string& path);
 void write_file(const std::string& path, const std::string& bytes);

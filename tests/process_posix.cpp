@@ -1,5 +1,7 @@
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -7,7 +9,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <stdexcept>
 
@@ -115,6 +116,39 @@ RunResult wait_program(int pid) {
   return result;
 }
 
+bool is_posix() { return true; }
+
+void kill_program(int pid) { kill(pid, SIGKILL); }
+
+bool make_fifo(const std::string& path) { return mkfifo(path.c_str(), 0600) == 0; }
+
+bool mount_tmpfs(const std::string& path, const std::string& size) {
+  mkdir(path.c_str(), 0755);
+  return mount("tmpfs", path.c_str(), "tmpfs", 0, ("size=" + size).c_str()) == 0;
+}
+
+void unmount(const std::string& path) { umount2(path.c_str(), MNT_DETACH); }
+
+bool set_owner(const std::string& path, unsigned owner, unsigned group) {
+  return chown(path.c_str(), owner, group) == 0;
+}
+
+bool owner_of(const std::string& path, unsigned& owner, unsigned& group) {
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0) return false;
+  owner = st.st_uid;
+  group = st.st_gid;
+  return true;
+}
+
+char separator() { return '/'; }
+
+std::string report_path(const std::string& dir, const std::string& name) {
+  return dir.empty() || dir.back() != '/' ? dir + "/" + name : dir + name;
+}
+
+std::string null_device() { return "/dev/null"; }
+
 bool running_as_root() { return geteuid() == 0; }
 
 bool have_command(const std::string& name) {
@@ -145,29 +179,6 @@ TempDir::~TempDir() {
       std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
                                    std::filesystem::perm_options::add, ec);
   std::filesystem::remove_all(path_, ec);
-}
-
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read " + path);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void write_file(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (!out) throw std::runtime_error("cannot write " + path);
-}
-
-void append_file(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::app);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (!out) throw std::runtime_error("cannot append to " + path);
-}
-
-bool file_exists(const std::string& path) {
-  struct stat st {};
-  return lstat(path.c_str(), &st) == 0;
 }
 
 }  // namespace txtest

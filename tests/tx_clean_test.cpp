@@ -1,11 +1,6 @@
 // TX_CLEAN run as a process: the rewritten bytes, the temporary file, and
 // real faults (another file system, a full disk, injected failures, a kill).
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/mount.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -19,6 +14,8 @@
 
 namespace txtest {
 namespace {
+
+namespace fs = std::filesystem;
 
 const std::string kBanner = "\r\n\nKZB's path stripper from TORVEXAL logs 1.00\n\r\n";
 const std::string kHead = "01-Jan-93 12:00 ";
@@ -131,8 +128,8 @@ TEST(TxClean, StopsAtALogThatCannotBeOpened) {
   TempDir dir;
   write_file(dir.file("ONE.LOG"), kHead + "C:\\A\\ONE.ZIP\r\n");
   write_file(dir.file("THREE.LOG"), kHead + "C:\\A\\THREE.ZIP\r\n");
-  mkdir(dir.file("DIR.LOG").c_str(), 0755);
-  for (const std::string bad : {"TWO.LOG", "DIR.LOG", "/dev/null"}) {
+  fs::create_directory(dir.file("DIR.LOG"));
+  for (const std::string& bad : {std::string("TWO.LOG"), std::string("DIR.LOG"), null_device()}) {
     const RunResult r = tx_clean({"ONE.LOG", bad, "THREE.LOG"}, dir.path());
     EXPECT_EQ(r.exit_code, 1) << bad;
     EXPECT_EQ(r.out, "");
@@ -148,7 +145,7 @@ TEST(TxClean, CouldNotWriteToTmpLog) {
   const std::string log = kHead + "C:\\A\\ONE.ZIP\r\n";
   write_file(dir.file("ONE.LOG"), log);
   // A directory of that name, with something in it, cannot be replaced.
-  mkdir(dir.file("TMP.LOG").c_str(), 0755);
+  fs::create_directory(dir.file("TMP.LOG"));
   write_file(dir.file("TMP.LOG") + "/keep", "x");
   const RunResult r = tx_clean({"ONE.LOG"}, dir.path());
   EXPECT_EQ(r.exit_code, 1);
@@ -157,18 +154,24 @@ TEST(TxClean, CouldNotWriteToTmpLog) {
   EXPECT_EQ(read_file(dir.file("TMP.LOG") + "/keep"), "x");
 }
 
-TEST(TxClean, AnOldTmpLogIsReplacedNeverFollowed) {
+TEST(TxClean, AnOldTmpLogIsReplaced) {
+  TempDir dir;
+  write_file(dir.file("ONE.LOG"), kHead + "C:\\A\\ONE.ZIP\r\n");
+  write_file(dir.file("TMP.LOG"), "stale");
+  EXPECT_EQ(tx_clean({"ONE.LOG"}, dir.path()).exit_code, 0);
+  EXPECT_EQ(read_file(dir.file("ONE.LOG")), kHead + "ONE.ZIP\r\n");
+  EXPECT_FALSE(file_exists(dir.file("TMP.LOG")));
+}
+
+TEST(TxClean, ALinkNamedTmpLogIsNeverFollowed) {
+  SKIP_UNLESS_POSIX("symbolic links");
   TempDir dir;
   write_file(dir.file("ONE.LOG"), kHead + "C:\\A\\ONE.ZIP\r\n");
   write_file(dir.file("PRECIOUS"), "keep me");
-  ASSERT_EQ(symlink("PRECIOUS", dir.file("TMP.LOG").c_str()), 0);
+  fs::create_symlink("PRECIOUS", dir.file("TMP.LOG"));
   EXPECT_EQ(tx_clean({"ONE.LOG"}, dir.path()).exit_code, 0);
   EXPECT_EQ(read_file(dir.file("PRECIOUS")), "keep me");
   EXPECT_EQ(read_file(dir.file("ONE.LOG")), kHead + "ONE.ZIP\r\n");
-  EXPECT_FALSE(file_exists(dir.file("TMP.LOG")));
-
-  write_file(dir.file("TMP.LOG"), "stale");
-  EXPECT_EQ(tx_clean({"ONE.LOG"}, dir.path()).exit_code, 0);
   EXPECT_FALSE(file_exists(dir.file("TMP.LOG")));
 }
 
@@ -180,22 +183,22 @@ TEST(TxClean, ALogNamedTmpLog) {
   EXPECT_EQ(read_file(dir.file("TMP.LOG")), kHead + "ONE.ZIP\r\n" + kHead + "TWO.ZIP\r\n");
   // Nothing else is left in the directory.
   std::size_t entries = 0;
-  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.path())) ++entries;
+  for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir.path())) ++entries;
   EXPECT_EQ(entries, 1u);
 }
 
+fs::perms mode_of(const std::string& path) { return fs::status(path).permissions(); }
+
 TEST(TxClean, KeepsPermissionsAndLinks) {
+  SKIP_UNLESS_POSIX("permission bits and symbolic links");
   TempDir dir;
-  mkdir(dir.file("logs").c_str(), 0755);
+  fs::create_directory(dir.file("logs"));
   write_file(dir.file("logs/REAL.LOG"), kHead + "C:\\A\\ONE.ZIP\r\n");
-  chmod(dir.file("logs/REAL.LOG").c_str(), 0640);
-  ASSERT_EQ(symlink("logs/REAL.LOG", dir.file("LINK.LOG").c_str()), 0);
+  fs::permissions(dir.file("logs/REAL.LOG"), fs::perms(0640));
+  fs::create_symlink("logs/REAL.LOG", dir.file("LINK.LOG"));
   EXPECT_EQ(tx_clean({"LINK.LOG"}, dir.path()).exit_code, 0);
-  struct stat st {};
-  ASSERT_EQ(lstat(dir.file("LINK.LOG").c_str(), &st), 0);
-  EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link is kept";
-  ASSERT_EQ(stat(dir.file("logs/REAL.LOG").c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_TRUE(fs::is_symlink(dir.file("LINK.LOG"))) << "the link is kept";
+  EXPECT_EQ(mode_of(dir.file("logs/REAL.LOG")), fs::perms(0640));
   EXPECT_EQ(read_file(dir.file("logs/REAL.LOG")), kHead + "ONE.ZIP\r\n");
 }
 
@@ -203,14 +206,14 @@ TEST(TxClean, KeepsTheOwnerWhenRunAsRoot) {
   if (!running_as_root()) GTEST_SKIP() << "only root can give the copy another owner";
   TempDir dir;
   write_file(dir.file("UP.LOG"), kHead + "C:\\A\\ONE.ZIP\r\n");
-  ASSERT_EQ(chown(dir.file("UP.LOG").c_str(), 65534, 65534), 0);
-  chmod(dir.file("UP.LOG").c_str(), 02660);
+  ASSERT_TRUE(set_owner(dir.file("UP.LOG"), 65534, 65534));
+  fs::permissions(dir.file("UP.LOG"), fs::perms(02660));
   EXPECT_EQ(tx_clean({"UP.LOG"}, dir.path()).exit_code, 0);
-  struct stat st {};
-  ASSERT_EQ(stat(dir.file("UP.LOG").c_str(), &st), 0);
-  EXPECT_EQ(st.st_uid, 65534u);
-  EXPECT_EQ(st.st_gid, 65534u);
-  EXPECT_EQ(st.st_mode & 07777, 02660u);
+  unsigned owner = 0, group = 0;
+  ASSERT_TRUE(owner_of(dir.file("UP.LOG"), owner, group));
+  EXPECT_EQ(owner, 65534u);
+  EXPECT_EQ(group, 65534u);
+  EXPECT_EQ(mode_of(dir.file("UP.LOG")), fs::perms(02660));
   EXPECT_EQ(read_file(dir.file("UP.LOG")), kHead + "ONE.ZIP\r\n");
 }
 
@@ -218,8 +221,8 @@ TEST(TxClean, KeepsTheOwnerWhenRunAsRoot) {
 // in the current directory, which is gone afterwards.
 TEST(TxClean, ALogInAnotherDirectory) {
   TempDir dir;
-  mkdir(dir.file("logs").c_str(), 0755);
-  mkdir(dir.file("work").c_str(), 0755);
+  fs::create_directory(dir.file("logs"));
+  fs::create_directory(dir.file("work"));
   write_file(dir.file("logs/UP.LOG"), kHead + "C:\\A\\ONE.ZIP\r\n");
   EXPECT_EQ(tx_clean({"../logs/UP.LOG"}, dir.file("work")).exit_code, 0);
   EXPECT_EQ(read_file(dir.file("logs/UP.LOG")), kHead + "ONE.ZIP\r\n");
@@ -230,11 +233,10 @@ TEST(TxClean, ALogInAnotherDirectory) {
 class Tmpfs {
  public:
   Tmpfs(const std::string& path, const std::string& size) : path_(path) {
-    mkdir(path.c_str(), 0755);
-    mounted_ = mount("tmpfs", path.c_str(), "tmpfs", 0, ("size=" + size).c_str()) == 0;
+    mounted_ = running_as_root() && mount_tmpfs(path, size);
   }
   ~Tmpfs() {
-    if (mounted_) umount2(path_.c_str(), MNT_DETACH);
+    if (mounted_) unmount(path_);
   }
   bool mounted() const { return mounted_; }
 
@@ -243,9 +245,10 @@ class Tmpfs {
   bool mounted_ = false;
 };
 
-#define NEED_ROOT_MOUNT(fs)                                                                   \
+#define NEED_ROOT_MOUNT(tmpfs)                                                                \
+  SKIP_UNLESS_POSIX("a tmpfs mount");                                                         \
   if (!running_as_root()) GTEST_SKIP() << "needs root to mount a tmpfs; not running as root"; \
-  if (!(fs).mounted()) GTEST_SKIP() << "mounting a tmpfs failed here"
+  if (!(tmpfs).mounted()) GTEST_SKIP() << "mounting a tmpfs failed here"
 
 TEST(TxCleanFaults, ALogOnAnotherFileSystem) {
   TempDir dir;
@@ -253,18 +256,15 @@ TEST(TxCleanFaults, ALogOnAnotherFileSystem) {
   NEED_ROOT_MOUNT(other);
   const std::string log = kHead + "C:\\A\\ONE.ZIP\r\n" + kHead + "D:\\B\\TWO.ZIP - Al\r\n";
   write_file(dir.file("other/UP.LOG"), log);
-  chmod(dir.file("other/UP.LOG").c_str(), 0604);
+  fs::permissions(dir.file("other/UP.LOG"), fs::perms(0604));
   const RunResult r = tx_clean({dir.file("other/UP.LOG")}, dir.path());
   EXPECT_EQ(r.exit_code, 0) << r.out;
   EXPECT_EQ(read_file(dir.file("other/UP.LOG")),
             kHead + "ONE.ZIP\r\n" + kHead + "TWO.ZIP - Al\r\n");
-  struct stat st {};
-  stat(dir.file("other/UP.LOG").c_str(), &st);
-  EXPECT_EQ(st.st_mode & 07777, 0604u);
+  EXPECT_EQ(mode_of(dir.file("other/UP.LOG")), fs::perms(0604));
   EXPECT_FALSE(file_exists(dir.file("TMP.LOG")));
   std::size_t entries = 0;
-  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.file("other")))
-    ++entries;
+  for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir.file("other"))) ++entries;
   EXPECT_EQ(entries, 1u) << "no temporary file is left beside the log";
 }
 
@@ -295,6 +295,7 @@ TEST(TxCleanFaults, AFullDiskLeavesTheLogAsItWas) {
 
 // Failures injected into single system calls with Debian's fiu-utils.
 TEST(TxCleanFaults, InjectedFailuresLeaveTheLogAsItWas) {
+  SKIP_UNLESS_POSIX("fault injection into system calls (fiu)");
   if (!have_command("fiu-run"))
     GTEST_SKIP() << "fiu-run (Debian package fiu-utils) is not installed";
   if (programs_sanitized())
@@ -339,7 +340,7 @@ TEST(TxCleanFaults, KilledPartWayThrough) {
     write_file(dir.file("UP.LOG"), log);
     const int pid = spawn_program(TX_CLEAN_PROGRAM, {"UP.LOG"}, dir.path());
     std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms));
-    kill(pid, SIGKILL);
+    kill_program(pid);
     wait_program(pid);
     const std::string now = read_file(dir.file("UP.LOG"));
     EXPECT_TRUE(now == log || now == stripped)
@@ -365,17 +366,15 @@ TEST(TxCleanFaults, LinesAppendedDuringTheRewriteAreKept) {
   auto append = [&](int n) {
     const std::string name = "APPENDED" + std::to_string(n) + ".ZIP - Al";
     const std::string line = kHead + "C:\\DOOR\\" + name + "\r\n";
-    const int fd = open(dir.file("UP.LOG").c_str(), O_WRONLY | O_APPEND);
-    ASSERT_EQ(write(fd, line.data(), line.size()), static_cast<ssize_t>(line.size()));
-    close(fd);
+    append_file(dir.file("UP.LOG"), line);
     appended_stripped += kHead + name + "\r\n";
   };
   const int pid = spawn_program(TX_CLEAN_PROGRAM, {"UP.LOG"}, dir.path());
   for (int i = 0; i < 20000 && !after_copy; ++i) {
     std::this_thread::sleep_for(std::chrono::microseconds(200));
-    struct stat st {};
-    if (stat(dir.file("TMP.LOG").c_str(), &st) != 0) continue;
-    const auto size = static_cast<std::size_t>(st.st_size);
+    std::error_code ec;
+    const auto size = static_cast<std::size_t>(fs::file_size(dir.file("TMP.LOG"), ec));
+    if (ec) continue;
     if (during_copy < 2 && size < stripped.size() / 2) {
       append(during_copy++);
     } else if (during_copy == 2 && size == stripped.size() + appended_stripped.size()) {
@@ -393,6 +392,7 @@ TEST(TxCleanFaults, LinesAppendedDuringTheRewriteAreKept) {
 }
 
 TEST(TxCleanConsole, CountsAtColumn60) {
+  SKIP_UNLESS_POSIX("a pseudo-terminal");
   TempDir dir;
   write_file(dir.file("UP.LOG"), lines_with_paths(250, nullptr));
   const PtyResult wide = run_in_pty(TX_CLEAN_PROGRAM, {"UP.LOG"}, dir.path(), 80);

@@ -1,9 +1,8 @@
 // TX_VIEW run as a process in a temporary directory; both reports compared
 // byte for byte with bytes written out by hand.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -12,6 +11,8 @@
 
 namespace txtest {
 namespace {
+
+namespace fs = std::filesystem;
 
 const std::string kBanner = "\r\n\nKZB's torvexal up/down-load viewer for TORVEXAL logs 1.00\n\r\n";
 const std::string kUsage =
@@ -26,7 +27,7 @@ class TxView : public ::testing::Test {
  protected:
   TempDir dir;
   std::string txt() const { return dir.file("txt"); }
-  void SetUp() override { ASSERT_EQ(mkdir(txt().c_str(), 0755), 0); }
+  void SetUp() override { ASSERT_TRUE(fs::create_directory(txt())); }
   void logs(const std::string& up, const std::string& down) {
     write_file(dir.file("UP.LOG"), up);
     write_file(dir.file("DOWN.LOG"), down);
@@ -39,8 +40,8 @@ class TxView : public ::testing::Test {
   void expect_reports(const std::string& name, const std::vector<Row>& up,
                       const std::vector<Row>& down) {
     const Reports want = expected_reports(name, up, down, TX_CREDIT_TEXT);
-    EXPECT_EQ(read_file(txt() + "/TX_VIEW.ASC"), want.asc);
-    EXPECT_EQ(read_file(txt() + "/TX_VIEW.ANS"), want.ans);
+    EXPECT_EQ(read_file(report_path(txt(), "TX_VIEW.ASC")), want.asc);
+    EXPECT_EQ(read_file(report_path(txt(), "TX_VIEW.ANS")), want.ans);
   }
 };
 
@@ -52,7 +53,7 @@ TEST_F(TxView, FrameForAShortName) {
   EXPECT_EQ(r.err, kBanner + "Scanning UP.LOG\r\nScanning DOWN.LOG\r\n");
   expect_reports("Al Vorquist", {}, {});
   // The user line of an 11-byte name has 16 leading spaces.
-  const std::string asc = read_file(txt() + "/TX_VIEW.ASC");
+  const std::string asc = read_file(report_path(txt(), "TX_VIEW.ASC"));
   EXPECT_NE(asc.find("\r\n" + rep(' ', 16) + "Up/down-load statistics on user : Al Vorquist\n\r\n"),
             std::string::npos);
   EXPECT_EQ(asc.substr(asc.size() - 5), "\xEC\x01\n\r\n");
@@ -97,26 +98,33 @@ TEST_F(TxView, UsageWithFewerThanFourArguments) {
     EXPECT_EQ(r.exit_code, 0);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, kBanner + kUsage);
-    EXPECT_FALSE(file_exists(txt() + "/TX_VIEW.ASC"));
+    EXPECT_FALSE(file_exists(report_path(txt(), "TX_VIEW.ASC")));
   }
 }
 
 TEST_F(TxView, ReportPathsJoinTheDirectoryOnce) {
   logs("", "");
-  const RunResult r = tx_view({txt() + "/", "UP.LOG", "DOWN.LOG", "Al"}, dir.path());
+  const RunResult r = tx_view({txt() + separator(), "UP.LOG", "DOWN.LOG", "Al"}, dir.path());
   EXPECT_EQ(r.exit_code, 0);
-  EXPECT_TRUE(file_exists(txt() + "/TX_VIEW.ASC"));
-  EXPECT_TRUE(file_exists(txt() + "/TX_VIEW.ANS"));
-  EXPECT_FALSE(file_exists(dir.path() + "/txt\\TX_VIEW.ASC"));
+  EXPECT_TRUE(file_exists(report_path(txt(), "TX_VIEW.ASC")));
+  EXPECT_TRUE(file_exists(report_path(txt(), "TX_VIEW.ANS")));
+  // On POSIX a backslash is a byte of a name, not a separator.
+  if (is_posix()) {
+    EXPECT_FALSE(file_exists(dir.path() + "/txt\\TX_VIEW.ASC"));
+  }
+  // The message shows the path as joined: one separator.
+  const std::string missing = dir.file("nowhere") + separator();
+  EXPECT_EQ(tx_view({missing, "UP.LOG", "DOWN.LOG", "Al"}, dir.path()).err,
+            kBanner + "Could not write to " + missing + "TX_VIEW.ASC\r\n");
 }
 
 TEST_F(TxView, ADirectoryWithSpacesInItsName) {
   logs("", "");
   const std::string spaced = dir.file("my txt");
-  ASSERT_EQ(mkdir(spaced.c_str(), 0755), 0);
+  ASSERT_TRUE(fs::create_directory(spaced));
   const RunResult r = tx_view({spaced, "UP.LOG", "DOWN.LOG", "Al"}, dir.path());
   EXPECT_EQ(r.exit_code, 0);
-  EXPECT_TRUE(file_exists(spaced + "/TX_VIEW.ANS"));
+  EXPECT_TRUE(file_exists(report_path(spaced, "TX_VIEW.ANS")));
 }
 
 TEST_F(TxView, CouldNotWriteToAMissingDirectory) {
@@ -125,21 +133,21 @@ TEST_F(TxView, CouldNotWriteToAMissingDirectory) {
   const RunResult r = tx_view({missing, "UP.LOG", "DOWN.LOG", "Al"}, dir.path());
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, kBanner + "Could not write to " + missing + "/TX_VIEW.ASC\r\n");
+  EXPECT_EQ(r.err, kBanner + "Could not write to " + report_path(missing, "TX_VIEW.ASC") + "\r\n");
 }
 
 TEST_F(TxView, CouldNotWriteTheColouredReport) {
   logs("", "");
-  ASSERT_EQ(mkdir((txt() + "/TX_VIEW.ANS").c_str(), 0755), 0);
+  ASSERT_TRUE(fs::create_directory(report_path(txt(), "TX_VIEW.ANS")));
   const RunResult r = run_for({"Al"});
   EXPECT_EQ(r.exit_code, 1);
-  EXPECT_EQ(r.err, kBanner + "Could not write to " + txt() + "/TX_VIEW.ANS\r\n");
-  EXPECT_EQ(read_file(txt() + "/TX_VIEW.ASC"), "");
+  EXPECT_EQ(r.err, kBanner + "Could not write to " + report_path(txt(), "TX_VIEW.ANS") + "\r\n");
+  EXPECT_EQ(read_file(report_path(txt(), "TX_VIEW.ASC")), "");
 }
 
 TEST_F(TxView, ReplacesTheReportsOfTheLastRun) {
   logs("", "");
-  write_file(txt() + "/TX_VIEW.ASC", std::string(100000, 'x'));
+  write_file(report_path(txt(), "TX_VIEW.ASC"), std::string(100000, 'x'));
   const RunResult r = run_for({"Al", "Vorquist"});
   EXPECT_EQ(r.exit_code, 0);
   expect_reports("Al Vorquist", {}, {});
@@ -193,14 +201,14 @@ TEST_F(TxView, ShortLinesGiveShortRows) {
   // DATO is "Al", TID and the file name are empty: the rules move left.
   const std::string plain =
       rep(' ', 13) + "\xB3    Al    \xB3            \xB3 " + rep(' ', 12) + " \xB3";
-  const std::string asc = read_file(txt() + "/TX_VIEW.ASC");
+  const std::string asc = read_file(report_path(txt(), "TX_VIEW.ASC"));
   EXPECT_NE(asc.find(B4 + CRLF + plain + CRLF + B5), std::string::npos);
   // The 53-byte row coloured at 65 (behind its end: appended), 51, 50, 33,
   // 32, 15 and 2, which in a short row fall inside the cells.
   const std::string coloured = " " + GREEN + rep(' ', 12) + "\xB3" + WHITE +
                                "    Al    \xB3      " + GREEN + " " + WHITE + "     \xB3 " +
                                rep(' ', 10) + GREEN + " " + WHITE + "  \xB3" + GREEN;
-  const std::string ans = read_file(txt() + "/TX_VIEW.ANS");
+  const std::string ans = read_file(report_path(txt(), "TX_VIEW.ANS"));
   EXPECT_NE(ans.find(GREEN + B4 + CRLF + coloured + CRLF + GREEN + B5), std::string::npos);
 }
 
@@ -210,7 +218,7 @@ TEST_F(TxView, CountsThatPass65535) {
   logs(up, "");
   const RunResult r = run_for({"Al"});
   EXPECT_EQ(r.exit_code, 0);
-  const std::string asc = read_file(txt() + "/TX_VIEW.ASC");
+  const std::string asc = read_file(report_path(txt(), "TX_VIEW.ASC"));
   EXPECT_NE(asc.find(centred("Number of uploaded files: 65537") + "\n\r\n"), std::string::npos);
 }
 
@@ -220,15 +228,15 @@ TEST_F(TxView, AMissingDownloadLogStopsTheRun) {
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, kBanner + "Scanning UP.LOG\r\nScanning DOWN.LOGCould not open DOWN.LOG\r\n");
-  EXPECT_TRUE(file_exists(txt() + "/TX_VIEW.ASC"));
-  EXPECT_TRUE(file_exists(txt() + "/TX_VIEW.ANS"));
+  EXPECT_TRUE(file_exists(report_path(txt(), "TX_VIEW.ASC")));
+  EXPECT_TRUE(file_exists(report_path(txt(), "TX_VIEW.ANS")));
   // Left as it stands: the closing lines were never written.
-  EXPECT_EQ(read_file(txt() + "/TX_VIEW.ASC").find("Made by"), std::string::npos);
+  EXPECT_EQ(read_file(report_path(txt(), "TX_VIEW.ASC")).find("Made by"), std::string::npos);
 }
 
 TEST_F(TxView, ALogThatIsADirectoryCannotBeOpened) {
   write_file(dir.file("DOWN.LOG"), "");
-  ASSERT_EQ(mkdir(dir.file("UP.LOG").c_str(), 0755), 0);
+  ASSERT_TRUE(fs::create_directory(dir.file("UP.LOG")));
   const RunResult r = run_for({"Al"});
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(r.err, kBanner + "Scanning UP.LOGCould not open UP.LOG\r\n");
