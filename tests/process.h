@@ -69,6 +69,20 @@ void unmount(const std::string& path);
 bool set_owner(const std::string& path, unsigned owner, unsigned group);
 bool owner_of(const std::string& path, unsigned& owner, unsigned& group);
 
+// Windows machinery: a file held open by another program that lets others
+// read it but not delete or replace it, the way a door keeps its log open.
+// Tests of it skip on POSIX, which has no such sharing rules.
+class HeldOpen {
+ public:
+  explicit HeldOpen(const std::string& path);
+  ~HeldOpen();
+  HeldOpen(const HeldOpen&) = delete;
+  HeldOpen& operator=(const HeldOpen&) = delete;
+
+ private:
+  void* handle_;
+};
+
 // Ends a program started by spawn_program at once, as kill -9 does.
 void kill_program(int pid);
 

@@ -141,6 +141,11 @@ bool owner_of(const std::string& path, unsigned& owner, unsigned& group) {
   return true;
 }
 
+HeldOpen::HeldOpen(const std::string&) : handle_(nullptr) {
+  throw std::logic_error("no sharing rules on POSIX");
+}
+HeldOpen::~HeldOpen() = default;
+
 char separator() { return '/'; }
 
 std::string report_path(const std::string& dir, const std::string& name) {

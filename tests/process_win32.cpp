@@ -157,6 +157,14 @@ void unmount(const std::string&) {}
 bool set_owner(const std::string&, unsigned, unsigned) { return false; }
 bool owner_of(const std::string&, unsigned&, unsigned&) { return false; }
 
+HeldOpen::HeldOpen(const std::string& path)
+    : handle_(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                          OPEN_EXISTING, 0, nullptr)) {
+  if (handle_ == INVALID_HANDLE_VALUE) throw std::runtime_error("cannot open " + path);
+}
+
+HeldOpen::~HeldOpen() { CloseHandle(handle_); }
+
 char separator() { return '\\'; }
 
 std::string report_path(const std::string& dir, const std::string& name) {

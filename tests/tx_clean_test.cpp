@@ -229,6 +229,24 @@ TEST(TxClean, ALogInAnotherDirectory) {
   EXPECT_FALSE(file_exists(dir.file("work/TMP.LOG")));
 }
 
+// On Windows a log that another program holds open without letting it be
+// replaced stays as it was, and the error number is Windows' own.
+TEST(TxClean, ALogHeldOpenByAnotherProgram) {
+  if (is_posix()) GTEST_SKIP() << "needs Windows' sharing rules, which POSIX does not have";
+  TempDir dir;
+  const std::string log = kHead + "C:\\A\\ONE.ZIP\r\n";
+  write_file(dir.file("UP.LOG"), log);
+  const HeldOpen door(dir.file("UP.LOG"));
+  const RunResult r = tx_clean({"UP.LOG"}, dir.path());
+  // ERROR_SHARING_VIOLATION or ERROR_ACCESS_DENIED, at the replace.
+  EXPECT_TRUE(r.out == "Runtime error 032 at 0003:0004.\r\n" ||
+              r.out == "Runtime error 005 at 0003:0004.\r\n")
+      << r.out;
+  EXPECT_TRUE(r.exit_code == 32 || r.exit_code == 5) << r.exit_code;
+  EXPECT_EQ(read_file(dir.file("UP.LOG")), log);
+  EXPECT_FALSE(file_exists(dir.file("TMP.LOG"))) << "the copy is removed";
+}
+
 // A small file system of its own, mounted for one test (root only).
 class Tmpfs {
  public:
