@@ -1,0 +1,36 @@
+# What `cmake --install` puts in place, and the packages CPack makes of it:
+# a .deb and a .tar.gz on Linux, a .zip on Windows.
+include(GNUInstallDirs)
+
+install(TARGETS TX_VIEW TX_CLEAN RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+if(NOT WIN32)
+  # Lower-case names, the way POSIX commands are usually typed.
+  foreach(program TX_VIEW TX_CLEAN)
+    string(TOLOWER ${program} lower)
+    install(CODE "
+      set(link \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/${lower}\")
+      message(STATUS \"Installing: \${link} -> ${program}\")
+      file(CREATE_LINK ${program} \"\${link}\" SYMBOLIC)")
+  endforeach()
+endif()
+install(FILES man/TX_VIEW.1 man/TX_CLEAN.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES README.md DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/torvexal-tools)
+
+set(CPACK_PACKAGE_NAME torvexal-tools)
+set(CPACK_PACKAGE_VENDOR "The TX_VIEW and TX_CLEAN developers")
+set(CPACK_PACKAGE_CONTACT "sysop@localhost")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
+set(CPACK_PACKAGE_DESCRIPTION
+    "TX_VIEW writes a per-user statistics page as plain code-page-437 text and with ANSI colour; TX_CLEAN rewrites logs in place without drive letters and directory paths.")
+set(CPACK_STRIP_FILES ON)
+if(WIN32)
+  set(CPACK_GENERATOR ZIP)
+  set(CPACK_SYSTEM_NAME windows-x86_64)
+else()
+  set(CPACK_GENERATOR DEB TGZ)
+  set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+  set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  set(CPACK_DEBIAN_PACKAGE_MAINTAINER "The TX_VIEW and TX_CLEAN developers <sysop@localhost>")
+endif()
+include(CPack)
