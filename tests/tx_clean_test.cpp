@@ -203,6 +203,7 @@ TEST(TxClean, KeepsPermissionsAndLinks) {
 }
 
 TEST(TxClean, KeepsTheOwnerWhenRunAsRoot) {
+  SKIP_UNLESS_POSIX("owners and groups");
   if (!running_as_root()) GTEST_SKIP() << "only root can give the copy another owner";
   TempDir dir;
   write_file(dir.file("UP.LOG"), kHead + "C:\\A\\ONE.ZIP\r\n");
