@@ -50,12 +50,14 @@ void console_write(std::string_view text);
 // True when the running line count is shown at all (a terminal).
 bool console_shows_counts();
 
-// The bytes that show a running count: at column 60 of the current row on a
-// terminal of 60 columns or more, where the cursor stands on a narrower one.
-// Writes at most kCountTextMax bytes to out and returns how many; 0 when
-// counts are not shown.
-inline constexpr std::size_t kCountTextMax = 32;
-std::size_t console_count_text(std::uint64_t count, char* out);
+// True when the console is a terminal of 60 columns or more, where a count
+// stands at column 60 of the current row; on a narrower one it stands where
+// the cursor is.
+bool console_has_column60();
+
+// The sequence that moves the cursor to column 60 of the current row, in
+// console text.
+inline constexpr std::string_view kColumn60 = "\x1b[60G";
 
 // ---- Files ---------------------------------------------------------------
 

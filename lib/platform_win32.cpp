@@ -23,8 +23,6 @@ HANDLE g_console = INVALID_HANDLE_VALUE;
 std::atomic<const char*> g_remove_on_stop{nullptr};
 std::string g_remove_on_stop_path;
 
-constexpr std::string_view kColumn60 = "\x1b[60G";
-
 HANDLE handle_of(Handle h) { return reinterpret_cast<HANDLE>(h); }
 Handle handle_from(HANDLE h) { return reinterpret_cast<Handle>(h); }
 
@@ -142,19 +140,7 @@ void console_write(std::string_view text) {
 
 bool console_shows_counts() { return g_console_counts; }
 
-std::size_t console_count_text(std::uint64_t count, char* out) {
-  if (!g_console_counts) return 0;
-  char digits[24];
-  std::size_t pos = sizeof digits;
-  do {
-    digits[--pos] = static_cast<char>('0' + count % 10);
-    count /= 10;
-  } while (count != 0);
-  std::size_t len = 0;
-  if (g_console_column60) len = kColumn60.copy(out, kColumn60.size());
-  std::memcpy(out + len, digits + pos, sizeof digits - pos);
-  return len + sizeof digits - pos;
-}
+bool console_has_column60() { return g_console_column60; }
 
 Handle open_log(const std::string& path, bool regular_only) {
   // The door may go on appending while the log is read, and a rewrite

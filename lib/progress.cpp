@@ -1,10 +1,33 @@
 #include "progress.h"
 
+#include <cstring>
+
 #include "platform.h"
 
 namespace tx {
 
 std::uint64_t LIN = 0;
+
+namespace {
+
+constexpr std::size_t kCountTextMax = 32;
+
+// The bytes that show one count: at column 60 where the console has one,
+// where the cursor stands otherwise. At most kCountTextMax of them.
+std::size_t COUNTTEXT(std::uint64_t count, char* out) {
+  char digits[24];
+  std::size_t pos = sizeof digits;
+  do {
+    digits[--pos] = static_cast<char>('0' + count % 10);
+    count /= 10;
+  } while (count != 0);
+  std::size_t len = 0;
+  if (console_has_column60()) len = kColumn60.copy(out, kColumn60.size());
+  std::memcpy(out + len, digits + pos, sizeof digits - pos);
+  return len + sizeof digits - pos;
+}
+
+}  // namespace
 
 void SHOWPROGRESS(std::uint64_t lines) {
   const std::uint64_t before = LIN;
@@ -19,7 +42,7 @@ void SHOWPROGRESS(std::uint64_t lines) {
       console_write(std::string_view(text, len));
       len = 0;
     }
-    len += console_count_text(shown * 100, text + len);
+    len += COUNTTEXT(shown * 100, text + len);
   }
   console_write(std::string_view(text, len));
 }
