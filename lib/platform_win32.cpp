@@ -9,6 +9,12 @@
 
 #include "platform.h"
 
+// The C runtime hands the arguments over as typed: a "*" or "?" in them is
+// never expanded into file names.
+extern "C" {
+int _dowildcard = 0;
+}
+
 namespace tx {
 namespace {
 

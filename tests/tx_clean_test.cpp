@@ -140,6 +140,17 @@ TEST(TxClean, StopsAtALogThatCannotBeOpened) {
   }
 }
 
+// Arguments are names as typed: no program of the system expands wildcards.
+TEST(TxClean, AWildcardIsAName) {
+  TempDir dir;
+  const std::string log = kHead + "C:\\A\\ONE.ZIP\r\n";
+  write_file(dir.file("ONE.LOG"), log);
+  const RunResult r = tx_clean({"*.LOG"}, dir.path());
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.err, kBanner + "Stripping paths from *.LOGCould not open *.LOG\r\n");
+  EXPECT_EQ(read_file(dir.file("ONE.LOG")), log);
+}
+
 TEST(TxClean, CouldNotWriteToTmpLog) {
   TempDir dir;
   const std::string log = kHead + "C:\\A\\ONE.ZIP\r\n";
