@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstring>
 
+#include "byte_scan.h"
 #include "platform.h"
 
 // The C runtime hands the arguments over as typed: a "*" or "?" in them is
@@ -129,8 +130,8 @@ void set_remove_on_stop(const std::string& path) {
 }
 
 const char* find_text(const char* p, std::size_t n, std::string_view text) {
-  const std::size_t at = std::string_view(p, n).find(text);
-  return at == std::string_view::npos ? nullptr : p + at;
+  // The C runtime has no fast search of its own.
+  return find_text_scan(p, n, text);
 }
 
 void stdout_write(std::string_view text) {
