@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 
 #include "byte_scan.h"
@@ -26,6 +27,10 @@ bool g_console_counts = false;
 bool g_console_column60 = false;
 bool g_console_sequences = false;
 HANDLE g_console = INVALID_HANDLE_VALUE;
+// The console's mode as the program found it, given back at every end: the
+// console belongs to the command prompt, which goes on after the run.
+DWORD g_console_mode = 0;
+bool g_console_mode_changed = false;
 
 std::atomic<const char*> g_remove_on_stop{nullptr};
 std::string g_remove_on_stop_path;
@@ -47,11 +52,16 @@ void remove_stop_file() {
   if (const char* path = g_remove_on_stop.exchange(nullptr)) ::DeleteFileA(path);
 }
 
+void restore_console() {
+  if (g_console_mode_changed) ::SetConsoleMode(g_console, g_console_mode);
+}
+
 // Ctrl-C and Ctrl-Break arrive on a thread of their own; the run ends there.
 BOOL WINAPI on_keyboard_break(DWORD event) {
   if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
   write_ignoring_errors(::GetStdHandle(STD_ERROR_HANDLE), "^C\r\n", 4);
   remove_stop_file();
+  restore_console();
   ::ExitProcess(255);
 }
 
@@ -110,14 +120,20 @@ void platform_init() {
     g_console_counts = true;
     CONSOLE_SCREEN_BUFFER_INFO info;
     if (::GetConsoleScreenBufferInfo(err, &info) && info.dwSize.X >= 60) g_console_column60 = true;
-    g_console_sequences =
-        (mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0 ||
-        ::SetConsoleMode(err, mode | ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
+    g_console_mode = mode;
+    g_console_sequences = (mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
+    if (!g_console_sequences && ::SetConsoleMode(err, mode | ENABLE_PROCESSED_OUTPUT |
+                                                          ENABLE_VIRTUAL_TERMINAL_PROCESSING)) {
+      g_console_sequences = true;
+      g_console_mode_changed = true;
+      std::atexit(restore_console);  // the end of a run that returns from main
+    }
   }
 }
 
 void stop_run(int code) {
   remove_stop_file();
+  restore_console();
   ::ExitProcess(static_cast<UINT>(code));
 }
 
