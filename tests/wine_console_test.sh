@@ -5,9 +5,9 @@
 # console draws has cursor codes of its own between the program's bytes; the
 # checks look for the program's bytes only.
 #
-#   wine_console_test.sh WINE TX_VIEW.EXE
+#   wine_console_test.sh WINE TX_VIEW.EXE TX_CLEAN.EXE
 set -eu
-wine=$1 view=$2
+wine=$1 view=$2 clean=$3
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/txwcon-XXXXXX")
 trap 'exec 3>&- 4>&- 2>/dev/null; rm -rf "$scratch"' EXIT
 cd "$scratch"
@@ -55,4 +55,31 @@ wait
 grep -qF "EXIT=255" console || fail "exit code is not 255 after Ctrl-C"
 grep -qF "^C" console || fail "no ^C shown"
 [ "$(grep -o "\^C" console | wc -l)" -eq 1 ] || fail "^C shown more than once"
+
+# Ctrl-C while TX_CLEAN copies a log of some 100 MiB: the log stays as it was
+# and the half-written copy goes.
+yes '01-Jan-93 12:00 C:\BBS\FILES\UPLOAD\GAME.ZIP - Al Vorquist' | head -n 2000000 |
+  sed 's/$/\r/' >UP.LOG
+cp UP.LOG UP.ORIG
+exec 4>&-
+rm -f keys
+mkfifo keys
+script -qc "stty cols 80 -echoctl; \"$wine\" \"$clean\" UP.LOG; echo EXIT=\$?" /dev/null \
+  <keys >console 2>&1 &
+exec 4>keys
+waited=0
+until [ -s TMP.LOG ]; do
+  [ $waited -lt 3000 ] || fail "TX_CLEAN.EXE made no copy"
+  sleep 0.01
+  waited=$((waited + 1))
+done
+printf '\003' >&4
+wait
+if grep -qF "EXIT=0" console; then
+  echo "TX_CLEAN.EXE was done before Ctrl-C came; its break is not checked" >&2
+else
+  grep -qF "EXIT=255" console || fail "TX_CLEAN.EXE: exit code is not 255 after Ctrl-C"
+  cmp -s UP.LOG UP.ORIG || fail "the log changed"
+  [ ! -e TMP.LOG ] || fail "the half-written copy is left"
+fi
 echo "console behaves"
