@@ -29,6 +29,25 @@ on_console() { # columns command
   script -qc "stty cols $1; $2" /dev/null </dev/null >console 2>&1
 }
 
+# Runs command on 80 columns of a terminal that does not echo control
+# characters, types Ctrl-C once the shell test ready holds, and waits for the
+# end; the console then ends with EXIT= and the exit code.
+break_when() { # command ready what-did-not-happen
+  rm -f keys
+  mkfifo keys
+  script -qc "stty cols 80 -echoctl; $1; echo EXIT=\$?" /dev/null <keys >console 2>&1 &
+  exec 4>keys
+  waited=0
+  until eval "$2"; do
+    [ $waited -lt 3000 ] || fail "$3"
+    sleep 0.01
+    waited=$((waited + 1))
+  done
+  printf '\003' >&4
+  wait
+  exec 4>&-
+}
+
 # Counts at column 60 on a wide console, where the cursor stands on a narrow one.
 on_console 80 "\"$wine\" \"$view\" . P.LOG NUL Al"
 grep -qF "${esc}[60G100${esc}[60G200" console || fail "no counts at column 60 on 80 columns"
@@ -39,19 +58,10 @@ grep -qF "100200" console || fail "no counts on 40 columns"
 # Ctrl-C while a log is being read (a FIFO that a writer keeps open, silent)
 # ends the run with ^C and exit code 255. The terminal does not echo control
 # characters, so the ^C seen is the program's.
-mkfifo F.LOG keys
+mkfifo F.LOG
 exec 3<>F.LOG
-script -qc "stty cols 80 -echoctl; \"$wine\" \"$view\" . F.LOG NUL Al; echo EXIT=\$?" /dev/null \
-  <keys >console 2>&1 &
-exec 4>keys
-waited=0
-until grep -qF "Scanning F.LOG" console 2>/dev/null; do
-  [ $waited -lt 300 ] || fail "TX_VIEW.EXE did not start scanning"
-  sleep 0.1
-  waited=$((waited + 1))
-done
-printf '\003' >&4
-wait
+break_when "\"$wine\" \"$view\" . F.LOG NUL Al" 'grep -qF "Scanning F.LOG" console 2>/dev/null' \
+  "TX_VIEW.EXE did not start scanning"
 grep -qF "EXIT=255" console || fail "exit code is not 255 after Ctrl-C"
 grep -qF "^C" console || fail "no ^C shown"
 [ "$(grep -o "\^C" console | wc -l)" -eq 1 ] || fail "^C shown more than once"
@@ -61,20 +71,7 @@ grep -qF "^C" console || fail "no ^C shown"
 yes '01-Jan-93 12:00 C:\BBS\FILES\UPLOAD\GAME.ZIP - Al Vorquist' | head -n 2000000 |
   sed 's/$/\r/' >UP.LOG
 cp UP.LOG UP.ORIG
-exec 4>&-
-rm -f keys
-mkfifo keys
-script -qc "stty cols 80 -echoctl; \"$wine\" \"$clean\" UP.LOG; echo EXIT=\$?" /dev/null \
-  <keys >console 2>&1 &
-exec 4>keys
-waited=0
-until [ -s TMP.LOG ]; do
-  [ $waited -lt 3000 ] || fail "TX_CLEAN.EXE made no copy"
-  sleep 0.01
-  waited=$((waited + 1))
-done
-printf '\003' >&4
-wait
+break_when "\"$wine\" \"$clean\" UP.LOG" '[ -s TMP.LOG ]' "TX_CLEAN.EXE made no copy"
 if grep -qF "EXIT=0" console; then
   echo "TX_CLEAN.EXE was done before Ctrl-C came; its break is not checked" >&2
 else
