@@ -100,7 +100,13 @@ struct FileId {
   std::uint32_t mode = 0;  // permission bits
   std::uint32_t owner = 0;
   std::uint32_t group = 0;
+  std::uint64_t links = 1;  // names the file has
+  std::uint64_t size = 0;
 };
+
+inline bool same_file(const FileId& a, const FileId& b) {
+  return a.device == b.device && a.inode == b.inode;
+}
 
 FileId file_id(Handle h, Site site);
 
@@ -118,25 +124,61 @@ std::string resolved_path(const std::string& path, Site site);
 // The directory part of path ("." when it has none), with a separator at the end.
 std::string dir_prefix(const std::string& path);
 
-// Creates path as a new, empty file that only its owner may read: never
-// opens an existing file or follows a link. kNoHandle when that fails.
+// Creates path as a new, empty file, open for reading and writing, that only
+// its owner may read: never opens an existing file or follows a link.
+// kNoHandle when that fails.
 Handle create_new_file(const std::string& path);
 
 // Removes path (a file or a link, never what a link points to); false when
 // that fails.
 bool remove_file(const std::string& path);
 
-// Gives the open file the permission bits, and where allowed the owner and
-// group, of id.
-void keep_mode(Handle h, const FileId& id, Site site);
+// Gives the copy the log's permission bits, access control list and other
+// extended attributes, and where allowed its owner and group (id).
+void keep_attributes(Handle copy, const std::string& copy_path, Handle log,
+                     const std::string& log_path, const FileId& id, Site site);
 
-// Puts from in the place of to in one atomic step.
-void replace_file(const std::string& from, const std::string& to, Site site);
+// Puts from in the place of to in one atomic step. False, with nothing
+// changed, when the two lie on different file systems or mounts.
+bool replace_file(const std::string& from, const std::string& to, Site site);
+
+// From now on every write to h goes to the end of the file, whatever another
+// writer has put there meanwhile.
+void append_from_now_on(Handle h, Site site);
+
+// Appends length bytes of from, starting at offset, to to (at its position).
+void copy_range(Handle from, std::uint64_t offset, std::uint64_t length, Handle to, Site read_site,
+                Site write_site);
 
 // Makes the directory entry of path durable.
 void sync_dir_of(const std::string& path, Site site);
 
 // A number that differs between runs, for names of temporary files.
 std::uint32_t run_nonce();
+
+// ---- Guarding a rewrite against what runs beside it -------------------
+
+// An exclusive lock on a directory that only rewrites take, so that two runs
+// never share a temporary file nor rewrite one log at once. Waits while
+// another run holds it. kNoHandle where the directory cannot be locked (the
+// rewrite then goes on without).
+Handle lock_dir(const std::string& dir);
+void unlock_dir(Handle lock);
+
+// Whether another process may be writing to a log.
+enum class Lease {
+  kHeld,         // none has it open for writing; one that opens it later is let
+                 // through at once, and lease_broken() tells of it
+  kWriterOpen,   // another process has it open for writing
+  kUnavailable,  // this system or file cannot tell
+};
+Lease take_lease(Handle log);
+// True when a writer opened (or truncated) the log since take_lease.
+bool lease_broken();
+void drop_lease(Handle log);
+
+void sleep_us(unsigned us);
+// Milliseconds from some fixed moment, never going back.
+std::uint64_t now_ms();
 
 }  // namespace tx

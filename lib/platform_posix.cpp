@@ -1,6 +1,10 @@
 // The platform layer on POSIX systems.
+#include <acl/libacl.h>
+#include <attr/error_context.h>
+#include <attr/libattr.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
@@ -42,6 +46,44 @@ void remove_stop_file() {
   if (const char* path = g_remove_on_stop.exchange(nullptr)) ::unlink(path);
 }
 
+// The log whose lease a writer may break, and whether one has.
+std::atomic<int> g_lease_fd{-1};
+volatile sig_atomic_t g_lease_broken = 0;
+
+// A writer that opens a leased log waits until the lease is given up: it is
+// given up at once, and the rewrite learns of it from the flag.
+extern "C" void on_lease_break(int) {
+  const int saved = errno;
+  const int fd = g_lease_fd.exchange(-1);
+  if (fd >= 0) ::fcntl(fd, F_SETLEASE, F_UNLCK);
+  g_lease_broken = 1;
+  errno = saved;
+}
+
+// A shutdown, a closed terminal or a quit key: the half-written copy goes,
+// then the signal ends the run as it would have without us.
+extern "C" void on_termination(int sig) {
+  remove_stop_file();
+  ::signal(sig, SIG_DFL);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, sig);
+  ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  ::raise(sig);
+  ::_exit(128 + sig);
+}
+
+// Standard input, output and error closed by whoever started us are opened
+// on the null device, so that no file the run opens takes their numbers and
+// gets console text or the run-time error report.
+void open_missing_standard_descriptors() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // The lower numbers are open by now, so this one gets fd.
+    if (::open("/dev/null", O_RDWR) < 0) ::_exit(127);
+  }
+}
+
 extern "C" void on_keyboard_break(int) {
   const int saved = errno;
   if (g_terminal_echoes_break)
@@ -53,9 +95,34 @@ extern "C" void on_keyboard_break(int) {
   ::_exit(255);
 }
 
+FileId id_of(const struct stat& st) {
+  return {static_cast<std::uint64_t>(st.st_dev),
+          static_cast<std::uint64_t>(st.st_ino),
+          static_cast<std::uint32_t>(st.st_mode & 07777),
+          st.st_uid,
+          st.st_gid,
+          static_cast<std::uint64_t>(st.st_nlink),
+          static_cast<std::uint64_t>(st.st_size)};
+}
+
+// Failures to copy attributes come back as the call's result; libattr's own
+// messages are not wanted on the console.
+void quiet_error(struct error_context*, const char*, ...) {}
+const char* quiet_quote(struct error_context*, const char* name) { return name; }
+void quiet_quote_free(struct error_context*, const char*) {}
+
+// Every extended attribute but the access control lists, which the
+// permission copy takes care of.
+int copy_other_attribute(const char* name, struct error_context* ctx) {
+  const std::string_view n(name);
+  if (n.rfind("system.posix_acl_", 0) == 0 || n.rfind("system.nfs4", 0) == 0) return 0;
+  return attr_copy_check_permissions(name, ctx);
+}
+
 }  // namespace
 
 void platform_init() {
+  open_missing_standard_descriptors();
   // A closed pipe on standard error or output must not end the run.
   ::signal(SIGPIPE, SIG_IGN);
 
@@ -72,6 +139,27 @@ void platform_init() {
   sa.sa_handler = on_keyboard_break;
   sigemptyset(&sa.sa_mask);
   ::sigaction(SIGINT, &sa, nullptr);
+
+  struct sigaction term {};
+  term.sa_handler = on_termination;
+  sigemptyset(&term.sa_mask);
+  for (int sig : {SIGTERM, SIGHUP, SIGQUIT}) {
+    // A signal that whoever started us ignores stays ignored.
+    struct sigaction old {};
+    if (::sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
+    ::sigaction(sig, &term, nullptr);
+  }
+
+  struct sigaction lease {};
+  lease.sa_handler = on_lease_break;
+  sigemptyset(&lease.sa_mask);
+  lease.sa_flags = SA_RESTART;
+  ::sigaction(SIGIO, &lease, nullptr);
+  // The lease's signal must arrive, whatever mask whoever started us left.
+  sigset_t io;
+  sigemptyset(&io);
+  sigaddset(&io, SIGIO);
+  ::sigprocmask(SIG_UNBLOCK, &io, nullptr);
 }
 
 void stop_run(int code) {
@@ -180,15 +268,13 @@ std::string join_path(std::string_view dir, std::string_view name) {
 FileId file_id(Handle h, Site site) {
   struct stat st {};
   if (::fstat(static_cast<int>(h), &st) != 0) IOFAIL(site);
-  return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
-          static_cast<std::uint32_t>(st.st_mode & 07777), st.st_uid, st.st_gid};
+  return id_of(st);
 }
 
 bool path_id(const std::string& path, FileId& id) {
   struct stat st {};
   if (::lstat(path.c_str(), &st) != 0) return false;
-  id = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
-        static_cast<std::uint32_t>(st.st_mode & 07777), st.st_uid, st.st_gid};
+  id = id_of(st);
   return true;
 }
 
@@ -214,26 +300,81 @@ std::string dir_prefix(const std::string& path) {
 
 Handle create_new_file(const std::string& path) {
   const int fd =
-      ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
+      ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
   return fd < 0 ? kNoHandle : fd;
 }
 
 bool remove_file(const std::string& path) { return ::unlink(path.c_str()) == 0; }
 
-void keep_mode(Handle h, const FileId& id, Site site) {
-  const int fd = static_cast<int>(h);
+void keep_attributes(Handle copy, const std::string& copy_path, Handle log,
+                     const std::string& log_path, const FileId& id, Site site) {
+  const int fd = static_cast<int>(copy);
+  const int from = static_cast<int>(log);
   // Owner and group first: changing them may clear set-id bits, which the
-  // mode below then puts back. Only a privileged run may give a file away;
-  // otherwise the copy belongs to whoever runs the rewrite.
+  // permissions below then put back. Only a privileged run may give a file
+  // away; otherwise the copy belongs to whoever runs the rewrite.
   if ((id.owner != ::geteuid() || id.group != ::getegid()) &&
       ::fchown(fd, static_cast<uid_t>(id.owner), static_cast<gid_t>(id.group)) != 0 &&
       errno != EPERM)
     IOFAIL(site);
-  if (::fchmod(fd, static_cast<mode_t>(id.mode)) != 0) IOFAIL(site);
+  struct error_context quiet = {quiet_error, quiet_quote, quiet_quote_free};
+  // The permission bits with the access control list, if the log has one.
+  errno = 0;
+  if (::perm_copy_fd(log_path.c_str(), from, copy_path.c_str(), fd, &quiet) != 0) IOFAIL(site);
+  // The set-id and sticky bits, which the copy above leaves out. The
+  // permission bits are the log's own, so an access control list's mask
+  // stays as it was.
+  if ((id.mode & 07000) != 0 && ::fchmod(fd, static_cast<mode_t>(id.mode)) != 0) IOFAIL(site);
+  // Other extended attributes (user attributes, security labels). A log with
+  // none, or a file system without them, has nothing to copy.
+  errno = 0;
+  if (::attr_copy_fd(log_path.c_str(), from, copy_path.c_str(), fd, copy_other_attribute, &quiet) !=
+          0 &&
+      errno != ENOTSUP && errno != 0)
+    IOFAIL(site);
 }
 
-void replace_file(const std::string& from, const std::string& to, Site site) {
-  if (::rename(from.c_str(), to.c_str()) != 0) IOFAIL(site);
+bool replace_file(const std::string& from, const std::string& to, Site site) {
+  if (::rename(from.c_str(), to.c_str()) == 0) return true;
+  if (errno == EXDEV) return false;
+  IOFAIL(site);
+}
+
+void append_from_now_on(Handle h, Site site) {
+  const int fd = static_cast<int>(h);
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0 || ::fcntl(fd, F_SETFL, flags | O_APPEND) != 0) IOFAIL(site);
+}
+
+void copy_range(Handle from, std::uint64_t offset, std::uint64_t length, Handle to, Site read_site,
+                Site write_site) {
+  // The kernel copies without the bytes passing through the program; where
+  // it cannot (another file system, an old kernel), they go through a buffer.
+  auto in_off = static_cast<off_t>(offset);
+  while (length > 0) {
+    const std::size_t want = length > (1u << 30) ? (1u << 30) : static_cast<std::size_t>(length);
+    const ssize_t n =
+        ::copy_file_range(static_cast<int>(from), &in_off, static_cast<int>(to), nullptr, want, 0);
+    if (n > 0) {
+      length -= static_cast<std::uint64_t>(n);
+      continue;
+    }
+    if (n == 0) RUNERROR(kLogChanged, read_site);
+    if (errno == EINTR) continue;
+    if (errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP &&
+        errno != EPERM)
+      IOFAIL(errno == EIO ? read_site : write_site);
+    char buf[64 * 1024];
+    while (length > 0) {
+      const std::size_t chunk = length > sizeof buf ? sizeof buf : static_cast<std::size_t>(length);
+      const std::size_t got =
+          read_at(from, buf, chunk, static_cast<std::uint64_t>(in_off), read_site);
+      if (got == 0) RUNERROR(kLogChanged, read_site);
+      write_all(to, buf, got, write_site);
+      in_off += static_cast<off_t>(got);
+      length -= got;
+    }
+  }
 }
 
 void sync_dir_of(const std::string& path, Site site) {
@@ -248,6 +389,55 @@ void sync_dir_of(const std::string& path, Site site) {
 std::uint32_t run_nonce() {
   return static_cast<std::uint32_t>(::getpid()) * 2654435761u ^
          static_cast<std::uint32_t>(std::time(nullptr));
+}
+
+Handle lock_dir(const std::string& dir) {
+  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return kNoHandle;
+  for (;;) {
+    if (::flock(fd, LOCK_EX) == 0) return fd;
+    if (errno != EINTR) break;
+  }
+  // A file system without locks (some network ones): no guard there.
+  ::close(fd);
+  return kNoHandle;
+}
+
+void unlock_dir(Handle lock) {
+  if (lock != kNoHandle) ::close(static_cast<int>(lock));
+}
+
+Lease take_lease(Handle log) {
+  const int fd = static_cast<int>(log);
+  g_lease_broken = 0;
+  g_lease_fd.store(fd);
+  if (::fcntl(fd, F_SETLEASE, F_RDLCK) == 0) return Lease::kHeld;
+  const int e = errno;
+  g_lease_fd.store(-1);
+  // EAGAIN: the file is open for writing somewhere. Otherwise the run may not
+  // lease this file (another owner) or its file system has no leases.
+  return e == EAGAIN || e == EBUSY ? Lease::kWriterOpen : Lease::kUnavailable;
+}
+
+bool lease_broken() { return g_lease_broken != 0; }
+
+void drop_lease(Handle log) {
+  if (g_lease_fd.exchange(-1) >= 0) ::fcntl(static_cast<int>(log), F_SETLEASE, F_UNLCK);
+}
+
+void sleep_us(unsigned us) {
+  struct timespec t {
+    static_cast<time_t>(us / 1000000), static_cast<long>(us % 1000000) * 1000L
+  };
+  while (::nanosleep(&t, &t) != 0 && errno == EINTR) {
+  }
+}
+
+std::uint64_t now_ms() {
+  struct timespec t {};
+  ::clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<std::uint64_t>(t.tv_sec) * 1000u +
+         static_cast<std::uint64_t>(t.tv_nsec) / 1000000u;
 }
 
 }  // namespace tx

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -56,8 +57,15 @@ void restore_console() {
   if (g_console_mode_changed) ::SetConsoleMode(g_console, g_console_mode);
 }
 
-// Ctrl-C and Ctrl-Break arrive on a thread of their own; the run ends there.
+// Console events arrive on a thread of their own. Ctrl-C and Ctrl-Break end
+// the run there; a closed console window, a logoff or a shutdown take the
+// half-written copy with them, then end the run as Windows would.
 BOOL WINAPI on_keyboard_break(DWORD event) {
+  if (event == CTRL_CLOSE_EVENT || event == CTRL_LOGOFF_EVENT || event == CTRL_SHUTDOWN_EVENT) {
+    remove_stop_file();
+    restore_console();
+    return FALSE;
+  }
   if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
   write_ignoring_errors(::GetStdHandle(STD_ERROR_HANDLE), "^C\r\n", 4);
   remove_stop_file();
@@ -95,6 +103,8 @@ bool info_of(HANDLE h, FileId& id) {
   id.mode = info.dwFileAttributes;
   id.owner = 0;
   id.group = 0;
+  id.links = info.nNumberOfLinks;
+  id.size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
   return true;
 }
 
@@ -108,9 +118,24 @@ HANDLE open_for_query(const char* path) {
 
 bool is_separator(char c) { return c == '\\' || c == '/'; }
 
+// Standard handles that whoever started us did not give are opened on the
+// null device, so that console text and the run-time error report go
+// nowhere rather than fail.
+void open_missing_standard_handles() {
+  for (DWORD which : {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE}) {
+    const HANDLE h = ::GetStdHandle(which);
+    if (h != nullptr && h != INVALID_HANDLE_VALUE) continue;
+    const HANDLE null =
+        ::CreateFileA("NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                      nullptr, OPEN_EXISTING, 0, nullptr);
+    if (null != INVALID_HANDLE_VALUE) ::SetStdHandle(which, null);
+  }
+}
+
 }  // namespace
 
 void platform_init() {
+  open_missing_standard_handles();
   ::SetConsoleCtrlHandler(on_keyboard_break, TRUE);
 
   const HANDLE err = ::GetStdHandle(STD_ERROR_HANDLE);
@@ -298,8 +323,9 @@ std::string dir_prefix(const std::string& path) {
 
 Handle create_new_file(const std::string& path) {
   // Shared for deletion, so that a stop can remove the copy while it is open.
-  const HANDLE h = ::CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
-                                 nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE h =
+      ::CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                    nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   return h == INVALID_HANDLE_VALUE ? kNoHandle : handle_from(h);
 }
 
@@ -309,7 +335,8 @@ bool remove_file(const std::string& path) {
   return ::RemoveDirectoryA(path.c_str()) != 0;
 }
 
-void keep_mode(Handle h, const FileId& id, Site site) {
+void keep_attributes(Handle h, const std::string&, Handle, const std::string&, const FileId& id,
+                     Site site) {
   // Hidden and system stay as the log had them; the archive bit is set, as
   // the text has changed.
   FILE_BASIC_INFO info{};
@@ -318,9 +345,31 @@ void keep_mode(Handle h, const FileId& id, Site site) {
   if (!::SetFileInformationByHandle(handle_of(h), FileBasicInfo, &info, sizeof info)) IOFAIL(site);
 }
 
-void replace_file(const std::string& from, const std::string& to, Site site) {
-  if (!::MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-    IOFAIL(site);
+bool replace_file(const std::string& from, const std::string& to, Site site) {
+  if (::MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    return true;
+  if (::GetLastError() == ERROR_NOT_SAME_DEVICE) return false;
+  IOFAIL(site);
+}
+
+void append_from_now_on(Handle h, Site site) {
+  // Only a handle opened for appending appends atomically on Windows; the
+  // end is the best a plain handle can do.
+  LARGE_INTEGER zero{};
+  if (!::SetFilePointerEx(handle_of(h), zero, nullptr, FILE_END)) IOFAIL(site);
+}
+
+void copy_range(Handle from, std::uint64_t offset, std::uint64_t length, Handle to, Site read_site,
+                Site write_site) {
+  char buf[64 * 1024];
+  while (length > 0) {
+    const std::size_t chunk = length > sizeof buf ? sizeof buf : static_cast<std::size_t>(length);
+    const std::size_t got = read_at(from, buf, chunk, offset, read_site);
+    if (got == 0) RUNERROR(kLogChanged, read_site);
+    write_all(to, buf, got, write_site);
+    offset += got;
+    length -= got;
+  }
 }
 
 void sync_dir_of(const std::string&, Site) {
@@ -331,5 +380,55 @@ std::uint32_t run_nonce() {
   return static_cast<std::uint32_t>(::GetCurrentProcessId()) * 2654435761u ^
          static_cast<std::uint32_t>(::GetTickCount64());
 }
+
+Handle lock_dir(const std::string& dir) {
+  // Windows cannot lock a directory: a mutex named after the directory's
+  // identity (its volume and file index) stands in for it. A run that ended
+  // without letting go leaves it abandoned, and the next run takes it.
+  const HANDLE d = open_for_query(dir.c_str());
+  if (d == INVALID_HANDLE_VALUE) return kNoHandle;
+  FileId id;
+  const bool ok = info_of(d, id);
+  ::CloseHandle(d);
+  if (!ok) return kNoHandle;
+  char name[64];
+  std::snprintf(name, sizeof name, "TX_CLEAN-%08llX-%016llX",
+                static_cast<unsigned long long>(id.device),
+                static_cast<unsigned long long>(id.inode));
+  const HANDLE m = ::CreateMutexA(nullptr, FALSE, name);
+  if (m == nullptr) return kNoHandle;
+  const DWORD got = ::WaitForSingleObject(m, INFINITE);
+  if (got != WAIT_OBJECT_0 && got != WAIT_ABANDONED) {
+    ::CloseHandle(m);
+    return kNoHandle;
+  }
+  return handle_from(m);
+}
+
+void unlock_dir(Handle lock) {
+  if (lock == kNoHandle) return;
+  ::ReleaseMutex(handle_of(lock));
+  ::CloseHandle(handle_of(lock));
+}
+
+Lease take_lease(Handle log) {
+  // Windows tells of a writer only through its sharing rules: a handle that
+  // lets nobody write cannot be had while another has the file open for
+  // writing. Writers that come later are not told of.
+  const HANDLE probe =
+      ::ReOpenFile(handle_of(log), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, 0);
+  if (probe == INVALID_HANDLE_VALUE)
+    return ::GetLastError() == ERROR_SHARING_VIOLATION ? Lease::kWriterOpen : Lease::kUnavailable;
+  ::CloseHandle(probe);
+  return Lease::kUnavailable;
+}
+
+bool lease_broken() { return false; }
+
+void drop_lease(Handle) {}
+
+void sleep_us(unsigned us) { ::Sleep((us + 999) / 1000); }
+
+std::uint64_t now_ms() { return ::GetTickCount64(); }
 
 }  // namespace tx

@@ -32,9 +32,14 @@ enum class Site : std::uint32_t {
   kKeepMode = 0x0003'0006,
   kStatCurrentDir = 0x0003'0007,
   kResolveLog = 0x0003'0008,
+  kCheckLog = 0x0003'0009,
+  kMoveCopy = 0x0003'000A,
 };
 
 inline constexpr int kDiskFull = 101;
+// A log got shorter, or its name came to lead to another file, while it was
+// being rewritten.
+inline constexpr int kLogChanged = 100;
 
 // Ends the run with the report for error number code at site.
 [[noreturn]] void RUNERROR(int code, Site site);

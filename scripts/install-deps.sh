@@ -2,7 +2,7 @@
 # Installs, from Debian's packages, what building and testing need and the
 # machine lacks. Run as root, or with sudo at hand.
 set -eu
-packages="cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev fiu-utils dpkg-dev"
+packages="cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev fiu-utils dpkg-dev libacl1-dev libattr1-dev acl attr"
 for extra in "$@"; do packages="$packages $extra"; done
 missing=""
 for p in $packages; do

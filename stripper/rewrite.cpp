@@ -6,9 +6,17 @@
 // file is TMP.LOG in the current directory when that lies on the log's file
 // system; otherwise, and when the log itself is TMP.LOG, it is a file of its
 // own name beside the log, so that the rename never crosses file systems.
+//
+// The door may append to the log while it is rewritten. The copy follows
+// the log as it grows: only whole lines go into it, a last line without its
+// line end waits until the log has been still for a moment, and the rename
+// happens only while no other process has the log open for writing (a lease
+// tells of every writer that opens it). A log that is never free of writers
+// within a few seconds is left as it was.
 #include <algorithm>
 #include <cstdio>
 
+#include "byte_scan.h"
 #include "log_reader.h"
 #include "out_file.h"
 #include "platform.h"
@@ -19,25 +27,100 @@
 namespace tx::clean {
 namespace {
 
-constexpr int kLogShrank = 100;  // the log got shorter while it was read
+// The longest the end of a rewrite waits for the door to let go of the log,
+// and the longest a writer may hold it open without a pause.
+constexpr std::uint64_t kSettleMs = 10'000;
+constexpr std::uint64_t kHeldOpenMs = 3'000;
+// A last line without its line end that has not grown for this long is taken
+// as complete: the door that wrote it has moved on.
+constexpr std::uint64_t kQuietMs = 200;
+constexpr unsigned kPollUs = 1000;
+// A writer that opened the old log in the moment of the rename is watched
+// closely: the lines it wrote there must reach the new log before it writes
+// the next one.
+constexpr unsigned kLatePollUs = 50;
+// How long after the rename, and after the last such writer, the old log is
+// watched.
+constexpr std::uint64_t kLateMs = 50;
+// Lines are handed to the progress count in batches, so that a terminal gets
+// the counts of many lines in one write.
+constexpr std::uint64_t kBatch = 4096;
+// Bytes 1-16 of a line (date, time and their separators) are never stripped.
+constexpr std::size_t kKeptHead = 16;
+constexpr std::size_t kColonIndex = 17;  // byte 18
 
-LogReader INF;
 OutFile OUT;
 char IBUF[256 * 1024];
 char OBUF[256 * 1024];
 char LONGBUF[64 * 1024];  // lines longer than IBUF pass through here
 
-// Where the text behind a Ctrl-Z goes on, and whether the Ctrl-Z itself is
-// still to be written (only when anything follows it).
-std::uint64_t TAILPOS = 0;
-bool CTRLZPENDING = false;
+// Where the copy stands in the log. Set afresh for every log.
+struct CopyState {
+  std::uint64_t done = 0;      // bytes of the log that the copy holds
+  std::uint64_t seen = 0;      // bytes of the log looked at so far
+  bool skip_lf = false;        // done follows a CR: an LF there is part of its line end
+  bool ctrlz = false;          // done lies behind a Ctrl-Z: the rest is copied as it stands
+  bool ctrlz_pending = false;  // that Ctrl-Z is still to be written (only when text follows)
+  bool held = false;           // the bytes from done on are a last line without its line end
+};
+CopyState COPY;
+std::uint64_t UNSHOWN = 0;  // lines read but not yet handed to the progress count
+std::uint64_t SYNCED = 0;   // bytes of the copy known to be on disk
 
 const std::string kTempName = "TMP.LOG";
 
-[[noreturn]] void CANNOTWRITE(const std::string& temp) {
+void count_line() {
+  if (++UNSHOWN == kBatch) {
+    SHOWPROGRESS(UNSHOWN);
+    UNSHOWN = 0;
+  }
+}
+
+// ---- Declining and stopping -------------------------------------------
+
+[[noreturn]] void cannot_write(const std::string& temp) {
   console_write("Could not write to " + temp + "\r\n");
   stop_run(1);
 }
+
+// The log is left as it was: another program holds it open for writing, or
+// it has more names than the one given, which one rename cannot keep together.
+[[noreturn]] void decline(const std::string& s) {
+  console_write("Could not open " + s + "\r\n");
+  stop_run(1);
+}
+
+// ---- The locks that keep two runs apart ---------------------------------
+
+// The log's directory and the current directory, locked in a fixed order so
+// that two runs that lock the same two never wait for each other.
+struct DirLocks {
+  Handle first = kNoHandle;
+  Handle second = kNoHandle;
+};
+
+DirLocks lock_dirs(const std::string& log_dir) {
+  DirLocks locks;
+  FileId here, there;
+  const bool known = path_id(".", here) && path_id(log_dir, there);
+  if (known && same_file(here, there)) {
+    locks.first = lock_dir(".");
+    return locks;
+  }
+  const bool here_first = !known || here.device < there.device ||
+                          (here.device == there.device && here.inode < there.inode);
+  locks.first = lock_dir(here_first ? "." : log_dir);
+  locks.second = lock_dir(here_first ? log_dir : ".");
+  return locks;
+}
+
+void unlock_dirs(DirLocks& locks) {
+  unlock_dir(locks.second);
+  unlock_dir(locks.first);
+  locks = DirLocks{};
+}
+
+// ---- The temporary file -------------------------------------------------
 
 // A temporary file that exists nowhere yet, in the directory dir.
 Handle create_unique(const std::string& dir, std::string& temp) {
@@ -49,19 +132,20 @@ Handle create_unique(const std::string& dir, std::string& temp) {
     FileId existing;
     if (path_id(temp, existing)) continue;
     const Handle h = create_new_file(temp);
-    if (h == kNoHandle) CANNOTWRITE(temp);
+    if (h == kNoHandle) cannot_write(temp);
     return h;
   }
-  CANNOTWRITE(temp);
+  cannot_write(temp);
 }
 
 // TMP.LOG in the current directory, created afresh: an old file or link of
-// that name is removed, never written through.
+// that name, left by a run that was killed, is removed, never written
+// through. The directory lock keeps every other run away from it.
 Handle create_tmp_log() {
   FileId existing;
-  if (path_id(kTempName, existing) && !remove_file(kTempName)) CANNOTWRITE(kTempName);
+  if (path_id(kTempName, existing) && !remove_file(kTempName)) cannot_write(kTempName);
   const Handle h = create_new_file(kTempName);
-  if (h == kNoHandle) CANNOTWRITE(kTempName);
+  if (h == kNoHandle) cannot_write(kTempName);
   return h;
 }
 
@@ -72,88 +156,344 @@ Handle create_temp(const std::string& s, const FileId& log, const std::string& t
   FileId tmp_log, named;
   const bool log_is_tmp_log =
       path_id(kTempName, tmp_log) &&
-      ((tmp_log.device == log.device && tmp_log.inode == log.inode) ||
-       (path_id(s, named) && named.device == tmp_log.device && named.inode == tmp_log.inode));
+      (same_file(tmp_log, log) || (path_id(s, named) && same_file(named, tmp_log)));
   if (log_is_tmp_log) return create_unique("./", temp);
   temp = kTempName;
   return create_tmp_log();
 }
 
+// ---- Lines that need no change -------------------------------------------
+
+// The offset of the first line that the rewrite would change: one with a
+// drive letter's colon at byte 18, a line end other than CR LF, a Ctrl-Z, or
+// no line end at the end of the log. Everything before it comes out of the
+// rewrite byte for byte as it stands. kNone when nothing would change.
+constexpr std::uint64_t kNone = ~std::uint64_t{0};
+
+std::uint64_t first_change(Handle log) {
+  std::uint64_t pos = 0;  // start of the line looked at
+  for (;;) {
+    const std::size_t n = read_at(log, IBUF, sizeof IBUF, pos, Site::kReadLog);
+    COPY.seen = std::max(COPY.seen, pos + n);
+    if (n == 0) return kNone;
+    const char* const b = IBUF;
+    const char* z = find_byte(b, n, kCtrlZ);
+    const std::size_t limit = z ? static_cast<std::size_t>(z - b) : n;
+    std::size_t i = 0;
+    std::uint64_t next = kNone;  // where to read on, when not right behind i
+    for (;;) {
+      const char* cr = find_byte(b + i, limit - i, kCR);
+      if (cr == nullptr) break;
+      const auto at = static_cast<std::size_t>(cr - b);
+      if (at - i > kColonIndex && b[i + kColonIndex] == ':') return pos + i;
+      char after = 0;
+      if (at + 1 < n) {
+        after = b[at + 1];
+      } else if (read_at(log, &after, 1, pos + at + 1, Site::kReadLogAt) != 1) {
+        return pos + i;  // a lone CR at the end of the log
+      }
+      if (after != kLF) return pos + i;
+      count_line();
+      if (at + 2 > n) {
+        next = pos + at + 2;
+        break;
+      }
+      i = at + 2;
+    }
+    if (next != kNone) {
+      pos = next;
+      continue;
+    }
+    if (z != nullptr) return pos + i;                      // the line that holds the Ctrl-Z
+    if (n < sizeof IBUF) return i == n ? kNone : pos + i;  // a last line without its line end
+    if (i > 0) {
+      pos += i;
+      continue;
+    }
+    // A line longer than the buffer: its byte 18 is here, its line end
+    // further on.
+    if (b[kColonIndex] == ':') return pos;
+    for (std::uint64_t at = pos + n;;) {
+      const std::size_t m = read_at(log, LONGBUF, sizeof LONGBUF, at, Site::kReadLogAt);
+      COPY.seen = std::max(COPY.seen, at + m);
+      if (m == 0) return pos;
+      const char* lz = find_byte(LONGBUF, m, kCtrlZ);
+      const char* cr = find_byte(LONGBUF, lz ? static_cast<std::size_t>(lz - LONGBUF) : m, kCR);
+      if (cr == nullptr) {
+        if (lz != nullptr) return pos;
+        at += m;
+        continue;
+      }
+      const std::uint64_t end = at + static_cast<std::uint64_t>(cr - LONGBUF);
+      char after = 0;
+      if (read_at(log, &after, 1, end + 1, Site::kReadLogAt) != 1 || after != kLF) return pos;
+      count_line();
+      pos = end + 2;
+      break;
+    }
+  }
+}
+
+// ---- Copying lines --------------------------------------------------------
+
 // Bytes [offset, offset + length) of the log, read again into the copy.
-void COPYRANGE(Handle log, std::uint64_t offset, std::uint64_t length) {
+void copy_bytes(Handle log, std::uint64_t offset, std::uint64_t length) {
   while (length > 0) {
     const std::size_t want =
         static_cast<std::size_t>(std::min<std::uint64_t>(length, sizeof LONGBUF));
     const std::size_t n = read_at(log, LONGBUF, want, offset, Site::kReadLogAt);
-    if (n == 0) RUNERROR(kLogShrank, Site::kReadLogAt);
+    if (n == 0) RUNERROR(kLogChanged, Site::kReadLogAt);
     write_bytes(OUT, std::string_view(LONGBUF, n));
     offset += n;
     length -= n;
   }
 }
 
-// A line longer than the input buffer: found whole by reading it in pieces,
-// then copied without its path.
-void COPYLONGLINE(Handle log, std::uint64_t offset, std::uint64_t length) {
+void write_stripped(std::string_view line) {
+  const std::size_t cut = STRIPCUT(line);
+  if (cut == 0) {
+    write_line(OUT, line);
+  } else {
+    write_bytes(OUT, line.substr(0, kKeptHead));
+    write_line(OUT, line.substr(cut));
+  }
+  count_line();
+}
+
+// The line at COPY.done, longer than the input buffer: found whole by reading
+// it in pieces, then copied without its path. False, with nothing copied,
+// when it runs to the end of the log without a line end and final is not set.
+bool copy_long_line(Handle log, bool final) {
+  const std::uint64_t offset = COPY.done;
   StripScan scan;
-  for (std::uint64_t done = 0; done < length;) {
-    const std::size_t want =
-        static_cast<std::size_t>(std::min<std::uint64_t>(length - done, sizeof LONGBUF));
-    const std::size_t n = read_at(log, LONGBUF, want, offset + done, Site::kReadLogAt);
-    if (n == 0) RUNERROR(kLogShrank, Site::kReadLogAt);
-    strip_feed(scan, std::string_view(LONGBUF, n));
-    done += n;
+  std::uint64_t length = 0;
+  char ender = 0;  // the CR or Ctrl-Z that ends the line; 0 for the end of the log
+  for (;;) {
+    const std::size_t n = read_at(log, LONGBUF, sizeof LONGBUF, offset + length, Site::kReadLogAt);
+    COPY.seen = std::max(COPY.seen, offset + length + n);
+    if (n == 0) break;
+    std::size_t take = n;
+    const char* cr = find_byte(LONGBUF, n, kCR);
+    const char* z = find_byte(LONGBUF, cr ? static_cast<std::size_t>(cr - LONGBUF) : n, kCtrlZ);
+    if (z != nullptr) {
+      take = static_cast<std::size_t>(z - LONGBUF);
+      ender = kCtrlZ;
+    } else if (cr != nullptr) {
+      take = static_cast<std::size_t>(cr - LONGBUF);
+      ender = kCR;
+    }
+    strip_feed(scan, std::string_view(LONGBUF, take));
+    length += take;
+    if (ender != 0) break;
+  }
+  if (ender == 0 && !final) {
+    COPY.held = true;
+    return false;
   }
   const std::uint64_t cut = strip_cut(scan, length);
   if (cut == 0) {
-    COPYRANGE(log, offset, length);
+    copy_bytes(log, offset, length);
   } else {
-    COPYRANGE(log, offset, 16);
-    COPYRANGE(log, offset + cut, length - cut);
+    copy_bytes(log, offset, kKeptHead);
+    copy_bytes(log, offset + cut, length - cut);
   }
   write_bytes(OUT, "\r\n");
+  count_line();
+  COPY.done = offset + length;
+  COPY.held = false;
+  if (ender == kCtrlZ) {
+    COPY.ctrlz = true;
+    COPY.ctrlz_pending = true;
+    COPY.done += 1;
+  } else if (ender == kCR) {
+    COPY.done += 1;
+    COPY.skip_lf = true;
+  }
+  return true;
 }
 
-void COPYLINES(Handle log) {
-  // Lines are handed to the progress count in batches, so that a terminal
-  // gets the counts of many lines in one write.
-  constexpr std::uint64_t kBatch = 4096;
-  std::uint64_t unshown = 0;
-  LogLine line;
-  while (next_line(INF, line)) {
-    if (++unshown == kBatch) {
-      SHOWPROGRESS(unshown);
-      unshown = 0;
-    }
-    if (line.cut) {
-      COPYLONGLINE(log, line.offset, finish_cut_line(INF));
+// Copies what the log holds from COPY.done on: every whole line, stripped,
+// and behind a Ctrl-Z every byte as it stands (the Ctrl-Z first, once
+// anything follows it). A last line without its line end is left for a later
+// call, unless final is set: then it gets CR LF. True when the log had bytes
+// that no earlier look had seen.
+bool copy_more(Handle log, bool final) {
+  const std::uint64_t seen_before = COPY.seen;
+  COPY.held = false;
+  for (;;) {
+    const std::size_t n = read_at(log, IBUF, sizeof IBUF, COPY.done, Site::kReadLog);
+    COPY.seen = std::max(COPY.seen, COPY.done + n);
+    if (n == 0) break;
+    if (COPY.ctrlz) {
+      if (COPY.ctrlz_pending) {
+        write_bytes(OUT, "\x1a");
+        COPY.ctrlz_pending = false;
+      }
+      write_bytes(OUT, std::string_view(IBUF, n));
+      COPY.done += n;
       continue;
     }
-    const std::size_t cut = STRIPCUT(line.text);
-    if (cut == 0) {
-      write_line(OUT, line.text);
-    } else {
-      write_bytes(OUT, line.text.substr(0, 16));
-      write_line(OUT, line.text.substr(cut));
+    const char* const b = IBUF;
+    std::size_t i = 0;
+    if (COPY.skip_lf) {
+      COPY.skip_lf = false;
+      if (b[0] == kLF) i = 1;
     }
+    const char* z = find_byte(b + i, n - i, kCtrlZ);
+    const std::size_t limit = z ? static_cast<std::size_t>(z - b) : n;
+    for (;;) {
+      const char* cr = find_byte(b + i, limit - i, kCR);
+      if (cr == nullptr) break;
+      const auto at = static_cast<std::size_t>(cr - b);
+      write_stripped(std::string_view(b + i, at - i));
+      i = at + 1;
+      if (i < n) {
+        if (b[i] == kLF) ++i;
+      } else {
+        COPY.skip_lf = true;
+      }
+    }
+    if (z != nullptr) {
+      // A Ctrl-Z ends the lines: the one it stands in is complete.
+      if (i < limit) write_stripped(std::string_view(b + i, limit - i));
+      COPY.ctrlz = true;
+      COPY.ctrlz_pending = true;
+      COPY.done += limit + 1;
+      continue;
+    }
+    if (i > 0) {
+      COPY.done += i;
+      if (i == n || n == sizeof IBUF) continue;
+    }
+    // From i on: a line whose end is not in the buffer.
+    if (i == 0 && n == sizeof IBUF) {
+      if (!copy_long_line(log, final)) break;
+      continue;
+    }
+    // The log ends inside a line.
+    if (!final) {
+      COPY.held = true;
+      break;
+    }
+    write_stripped(std::string_view(b + i, n - i));
+    COPY.done += n - i;
   }
-  SHOWPROGRESS(unshown);
+  return COPY.seen > seen_before;
 }
 
-// Whatever stands behind a Ctrl-Z goes into the copy unchanged, the Ctrl-Z
-// first; a Ctrl-Z that ends the file is dropped. True when anything came.
-bool COPYTAIL(Handle log) {
-  bool any = false;
-  for (;;) {
-    const std::size_t n = read_at(log, LONGBUF, sizeof LONGBUF, TAILPOS, Site::kReadLogAt);
-    if (n == 0) return any;
-    if (CTRLZPENDING) {
-      write_bytes(OUT, "\x1a");
-      CTRLZPENDING = false;
+// ---- The end of a rewrite ---------------------------------------------
+
+// The copy, written so far, on disk.
+void sync_copy() {
+  flush_out(OUT);
+  if (OUT.written != SYNCED) {
+    sync_file(OUT.file, Site::kSyncTemp);
+    SYNCED = OUT.written;
+  }
+}
+
+// The copy moved beside the log, for a log that the rename cannot reach from
+// the current directory (another mount of the same file system).
+void move_copy_beside(const std::string& target, std::string& temp, Handle log, const FileId& id) {
+  flush_out(OUT);
+  std::string beside;
+  const Handle h = create_unique(dir_prefix(target), beside);
+  set_remove_on_stop(beside);
+  copy_range(OUT.file, 0, OUT.written, h, Site::kMoveCopy, Site::kWriteTemp);
+  keep_attributes(h, beside, log, target, id, Site::kKeepMode);
+  sync_file(h, Site::kSyncTemp);
+  close_file(OUT.file, Site::kCloseTemp);
+  if (!remove_file(temp)) IOFAIL(Site::kMoveCopy);
+  OUT.file = h;
+  temp = beside;
+}
+
+// True when the names still lead where the rewrite began: the log's name to
+// the file read, which has no other name and did not shrink, and the
+// temporary name to the copy.
+void check_names(Handle log, const FileId& id, const std::string& target, const std::string& temp,
+                 const FileId& copy, const std::string& s) {
+  const FileId now = file_id(log, Site::kStatLog);
+  FileId at_name, at_temp;
+  if (!path_id(target, at_name) || !same_file(at_name, id) || now.size < COPY.done ||
+      !path_id(temp, at_temp) || !same_file(at_temp, copy))
+    RUNERROR(kLogChanged, Site::kCheckLog);
+  if (now.links > 1) decline(s);
+}
+
+// Lines a writer put into the old log while it was being replaced: it had
+// looked the name up just before the rename. The lease on the old log tells
+// of every such writer for a while after the rename; once one has let go,
+// what it wrote is appended to the new log, and a line it has not finished
+// goes over as it stands, for it to finish in the new log.
+void copy_late_lines(Handle log) {
+  bool appending = false;
+  std::uint64_t quiet_until = now_ms() + kLateMs;
+  while (now_ms() < quiet_until) {
+    sleep_us(kLatePollUs);
+    if (!lease_broken()) continue;
+    const std::uint64_t deadline = now_ms() + kSettleMs;
+    while (take_lease(log) == Lease::kWriterOpen && now_ms() < deadline) sleep_us(kLatePollUs);
+    if (!appending) append_from_now_on(OUT.file, Site::kWriteTemp);
+    appending = true;
+    copy_more(log, false);
+    if (COPY.held) {
+      const std::uint64_t rest = file_id(log, Site::kStatLog).size - COPY.done;
+      copy_bytes(log, COPY.done, rest);
+      COPY.done += rest;
     }
-    write_bytes(OUT, std::string_view(LONGBUF, n));
-    TAILPOS += n;
-    any = true;
+    flush_out(OUT);
+    quiet_until = now_ms() + kLateMs;
+  }
+}
+
+// Copies the rest of the log, waits until no writer has it open and it is
+// complete, and puts the copy in its place.
+void finish(const std::string& s, Handle log, const FileId& id, const std::string& target,
+            std::string& temp) {
+  const std::uint64_t deadline = now_ms() + kSettleMs;
+  std::uint64_t last_growth = now_ms();
+  bool attributes_set = false;
+  bool moved = false;
+  std::uint64_t writer_since = 0;  // when a writer was first seen holding the log open
+  for (;; sleep_us(kPollUs)) {
+    if (now_ms() > deadline) decline(s);
+    const Lease lease = take_lease(log);
+    if (lease == Lease::kWriterOpen) {
+      if (writer_since == 0) writer_since = now_ms();
+      if (now_ms() - writer_since > kHeldOpenMs) decline(s);
+      continue;
+    }
+    writer_since = 0;
+    if (copy_more(log, false)) last_growth = now_ms();
+    if (COPY.held && now_ms() - last_growth < kQuietMs) {
+      drop_lease(log);
+      continue;
+    }
+    if (COPY.held) copy_more(log, true);
+    if (!attributes_set) {
+      // Readable by its owner only until now, when it holds the whole log.
+      keep_attributes(OUT.file, temp, log, target, id, Site::kKeepMode);
+      attributes_set = true;
+    }
+    sync_copy();
+    const FileId copy = file_id(OUT.file, Site::kStatLog);
+    check_names(log, id, target, temp, copy, s);
+    // A writer opened the log meanwhile, or (without a lease) the log may
+    // have grown since the last look: look again.
+    if (lease != Lease::kHeld && file_id(log, Site::kStatLog).size != COPY.seen) continue;
+    if (lease == Lease::kHeld && lease_broken()) continue;
+    if (!replace_file(temp, target, Site::kReplaceLog)) {
+      // Beside the log, another file system is a real fault.
+      if (moved) IOFAIL(Site::kReplaceLog);
+      move_copy_beside(target, temp, log, id);
+      moved = true;
+      continue;
+    }
+    set_remove_on_stop("");
+    if (lease == Lease::kHeld) copy_late_lines(log);
+    drop_lease(log);
+    return;
   }
 }
 
@@ -161,45 +501,60 @@ bool COPYTAIL(Handle log) {
 
 void STRIP(const std::string& s) {
   LIN = 0;
+  UNSHOWN = 0;
+  COPY = CopyState{};
+  SYNCED = 0;
   console_write("Stripping paths from " + s);
-  const Handle log = OPENLOG(s, true);
-  const FileId id = file_id(log, Site::kStatLog);
-  // A log named through a symbolic link is rewritten where the link points.
-  const std::string target = resolved_path(s, Site::kResolveLog);
+
+  // The log, and the locks that keep other runs off it and off the
+  // temporary file. Another run may have replaced the log while this one
+  // waited for the locks: then the new file is the log.
+  Handle log = kNoHandle;
+  FileId id;
+  std::string target;
+  DirLocks locks;
+  for (;;) {
+    log = OPENLOG(s, true);
+    id = file_id(log, Site::kStatLog);
+    if (id.links > 1) decline(s);
+    // A log named through a symbolic link is rewritten where the link points.
+    target = resolved_path(s, Site::kResolveLog);
+    locks = lock_dirs(dir_prefix(target));
+    FileId at_name;
+    if (path_id(target, at_name) && same_file(at_name, id)) break;
+    unlock_dirs(locks);
+    close_file(log, Site::kCloseLog);
+  }
+
+  const std::uint64_t unchanged = first_change(log);
+  if (unchanged == kNone) {
+    // Nothing to change: the log stays as it is, the same file.
+    SHOWPROGRESS(UNSHOWN);
+    close_file(log, Site::kCloseLog);
+    unlock_dirs(locks);
+    console_write("\r\n");
+    return;
+  }
+
   std::string temp;
   const Handle out = create_temp(s, id, target, temp);
   set_remove_on_stop(temp);
-  keep_mode(out, id, Site::kKeepMode);
   attach_out(OUT, out, OBUF, sizeof OBUF, Site::kWriteTemp, Site::kCloseTemp);
   OUT.writeback_step = 8 << 20;  // the copy goes to disk while it is made
-  attach_reader(INF, log, IBUF, sizeof IBUF);
-  CTRLZPENDING = false;
+  // The lines in front of the first change go over as they stand.
+  copy_range(log, 0, unchanged, out, Site::kReadLog, Site::kWriteTemp);
+  OUT.written = unchanged;
+  COPY.done = unchanged;
 
-  // Lines the door appends while the copy is made are copied too: after the
-  // copy is on disk the log is read once more, until it has nothing new.
-  for (bool grew = true; grew;) {
-    const bool had_ctrlz = INF.ctrlz;
-    COPYLINES(log);
-    if (INF.ctrlz && !had_ctrlz) {
-      TAILPOS = INF.ctrlz_offset + 1;
-      CTRLZPENDING = true;
-    }
-    if (INF.ctrlz) COPYTAIL(log);
-    flush_out(OUT);
-    sync_file(OUT.file, Site::kSyncTemp);
-    if (INF.ctrlz) {
-      grew = COPYTAIL(log);
-    } else {
-      resume_after_eof(INF);
-      grew = more_to_read(INF);
-    }
-  }
+  copy_more(log, false);
+  sync_copy();  // the bulk of the copy on disk before the door is waited for
+  finish(s, log, id, target, temp);
+  SHOWPROGRESS(UNSHOWN);
 
   close_file(log, Site::kCloseLog);
   close_out(OUT);
-  replace_file(temp, target, Site::kReplaceLog);
-  set_remove_on_stop("");
   sync_dir_of(target, Site::kSyncLogDir);
+  unlock_dirs(locks);
   console_write("\r\n");
 }
 

@@ -85,6 +85,11 @@ class HeldOpen {
 
 // Ends a program started by spawn_program at once, as kill -9 does.
 void kill_program(int pid);
+// Sends signal sig to a program started by spawn_program (POSIX only).
+void signal_program(int pid, int sig);
+// The signals that end a run from outside: a shutdown, a closed terminal, a
+// quit key (none on Windows).
+std::vector<int> termination_signals();
 
 std::string read_file(const std::string& path);
 void write_file(const std::string& path, const std::string& bytes);

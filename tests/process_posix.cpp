@@ -120,6 +120,10 @@ bool is_posix() { return true; }
 
 void kill_program(int pid) { kill(pid, SIGKILL); }
 
+void signal_program(int pid, int sig) { kill(pid, sig); }
+
+std::vector<int> termination_signals() { return {SIGTERM, SIGHUP, SIGQUIT}; }
+
 bool make_fifo(const std::string& path) { return mkfifo(path.c_str(), 0600) == 0; }
 
 bool mount_tmpfs(const std::string& path, const std::string& size) {

@@ -150,6 +150,10 @@ RunResult wait_program(int pid) {
 
 void kill_program(int pid) { TerminateProcess(spawned().at(pid), 137); }
 
+void signal_program(int, int) { throw std::logic_error("no signals on Windows"); }
+
+std::vector<int> termination_signals() { return {}; }
+
 bool is_posix() { return false; }
 bool make_fifo(const std::string&) { return false; }
 bool mount_tmpfs(const std::string&, const std::string&) { return false; }

@@ -338,7 +338,7 @@ TEST(TxCleanFaults, InjectedFailuresLeaveTheLogAsItWas) {
       {"posix/io/sync/fsync", 5, "Runtime error 005 at 0003:0002.\r\n"},
       {"posix/io/dir/rename", 5, "Runtime error 005 at 0003:0004.\r\n"},
       {"posix/io/dir/rename", 18, "Runtime error 018 at 0003:0004.\r\n"},
-      {"posix/io/rw/read", 5, "Runtime error 005 at 0001:0001.\r\n"},
+      {"posix/io/rw/pread", 5, "Runtime error 005 at 0001:0001.\r\n"},
       // Every write fails, the report's own on standard output too.
       {"posix/io/rw/write", 28, ""},
       {"posix/io/rw/write", 5, ""},

@@ -1,0 +1,317 @@
+// TX_CLEAN with other programs running beside it: a door appending to the
+// log, a second TX_CLEAN, a log rotation, a signal. Every line that was in
+// the log or was written to it must end up in a log once and whole.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "process.h"
+
+namespace txtest {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kHead = "01-Jan-93 12:00 ";
+
+RunResult tx_clean(const std::vector<std::string>& args, const std::string& cwd) {
+  return run_program(TX_CLEAN_PROGRAM, args, cwd);
+}
+
+RunResult door(const std::vector<std::string>& args, const std::string& cwd) {
+  return run_program(DOOR_STANDIN_PROGRAM, args, cwd);
+}
+
+// The lines of a log with base lines of the stand-in, as TX_CLEAN leaves
+// them.
+std::string stripped_base(long count) {
+  std::string log;
+  char name[16];
+  for (long n = 0; n < count; ++n) {
+    std::snprintf(name, sizeof name, "B%06ld", n);
+    log += kHead + name + ".ZIP - Al Vorquist\r\n";
+  }
+  return log;
+}
+
+void write_base(const TempDir& dir, const std::string& name, long count) {
+  ASSERT_EQ(door({"base", dir.file(name), std::to_string(count)}, dir.path()).exit_code, 0);
+}
+
+// Waits until TX_CLEAN has made its copy, or the program has ended.
+bool wait_for_copy(const std::string& path) {
+  for (int i = 0; i < 20000; ++i) {
+    if (file_exists(path)) return true;
+    std::this_thread::sleep_for(std::chrono::microseconds(100));
+  }
+  return false;
+}
+
+// The door appends while TX_CLEAN runs over the log again and again. Runs
+// end in bounded time; a run may decline the log ("Could not open"), but no
+// line is lost, doubled or split, and the base lines stay in order.
+TEST(TxCleanBeside, ADoorAppendingWhileItRuns) {
+  const struct {
+    const char* mode;
+    long lines;
+    long interval_us;
+  } cases[] = {
+      {"per-line", 400, 2000},
+      {"two-pieces", 300, 3000},
+      {"ctrlz", 400, 2000},
+      {"per-line", 20000, 0},  // a door that never pauses
+  };
+  for (const auto& c : cases) {
+    const std::string what =
+        std::string(c.mode) + " every " + std::to_string(c.interval_us) + " us";
+    TempDir dir;
+    constexpr long kBase = 20000;
+    write_base(dir, "UP.LOG", kBase);
+    const int writer = spawn_program(
+        DOOR_STANDIN_PROGRAM,
+        {c.mode, "UP.LOG", std::to_string(c.lines), std::to_string(c.interval_us)}, dir.path());
+    char last[16];
+    std::snprintf(last, sizeof last, "D%06ld", c.lines - 1);
+    int runs = 0, declined = 0;
+    // Runs until the door has written its last line.
+    while (runs < 500 && read_file(dir.file("UP.LOG")).find(last) == std::string::npos) {
+      const RunResult r = tx_clean({"UP.LOG"}, dir.path());
+      ++runs;
+      if (r.exit_code == 1) {
+        ++declined;
+        EXPECT_NE(r.err.find("Could not open UP.LOG\r\n"), std::string::npos) << what;
+      } else {
+        EXPECT_EQ(r.exit_code, 0) << what << ": " << r.out;
+      }
+    }
+    EXPECT_EQ(wait_program(writer).exit_code, 0) << what;
+    // One more run over the finished log.
+    EXPECT_EQ(tx_clean({"UP.LOG"}, dir.path()).exit_code, 0) << what;
+    const RunResult check =
+        door({"check", "UP.LOG", std::to_string(kBase), std::to_string(c.lines)}, dir.path());
+    EXPECT_EQ(check.exit_code, 0) << what << " after " << runs << " runs (" << declined
+                                  << " declined): " << check.out;
+    EXPECT_FALSE(file_exists(dir.file("TMP.LOG"))) << what;
+    if (std::string(c.mode) != "ctrlz") {
+      // Everything is stripped, and nothing is behind a Ctrl-Z.
+      const std::string now = read_file(dir.file("UP.LOG"));
+      EXPECT_EQ(now.find('\\'), std::string::npos) << what;
+      EXPECT_EQ(now.compare(0, stripped_base(kBase).size(), stripped_base(kBase)), 0) << what;
+    }
+  }
+}
+
+// A door that keeps the log open for appending would write into the old file
+// after the rename: the log is left to it, unchanged.
+TEST(TxCleanBeside, ALogHeldOpenForWritingIsLeftAsItIs) {
+  TempDir dir;
+  write_base(dir, "UP.LOG", 2000);
+  const int writer =
+      spawn_program(DOOR_STANDIN_PROGRAM, {"held-open", "UP.LOG", "1200", "5000"}, dir.path());
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  const RunResult r = tx_clean({"UP.LOG"}, dir.path());
+  const bool door_still_writing =
+      read_file(dir.file("UP.LOG")).find("D001199") == std::string::npos;
+  EXPECT_EQ(wait_program(writer).exit_code, 0);
+  if (!door_still_writing) GTEST_SKIP() << "the door finished before TX_CLEAN looked";
+  EXPECT_EQ(r.exit_code, 1) << r.out;
+  EXPECT_NE(r.err.find("Could not open UP.LOG\r\n"), std::string::npos) << r.err;
+  EXPECT_FALSE(file_exists(dir.file("TMP.LOG")));
+  const RunResult check = door({"check", "UP.LOG", "2000", "1200"}, dir.path());
+  EXPECT_EQ(check.exit_code, 0) << check.out;
+  EXPECT_NE(read_file(dir.file("UP.LOG")).find("C:\\BBS"), std::string::npos) << "not rewritten";
+}
+
+// Two runs at once, started in one directory (two nodes' nightly events):
+// both end with exit code 0 and every log holds its own lines, stripped.
+TEST(TxCleanBeside, TwoRunsAtOnceInOneDirectory) {
+  const struct {
+    const char* name;
+    std::vector<std::string> first, second;
+  } cases[] = {
+      {"two logs", {"A.LOG"}, {"B.LOG"}},
+      {"one log", {"A.LOG"}, {"A.LOG"}},
+      {"both logs in the other order", {"A.LOG", "B.LOG"}, {"B.LOG", "A.LOG"}},
+  };
+  constexpr long kLines = 200000;  // about 12 MiB each, so that the runs overlap
+  for (const auto& c : cases) {
+    for (int round = 0; round < 3; ++round) {
+      TempDir dir;
+      write_base(dir, "A.LOG", kLines);
+      write_base(dir, "B.LOG", kLines / 2);
+      const int first = spawn_program(TX_CLEAN_PROGRAM, c.first, dir.path());
+      const int second = spawn_program(TX_CLEAN_PROGRAM, c.second, dir.path());
+      EXPECT_EQ(wait_program(first).exit_code, 0) << c.name;
+      EXPECT_EQ(wait_program(second).exit_code, 0) << c.name;
+      EXPECT_TRUE(read_file(dir.file("A.LOG")) == stripped_base(kLines)) << c.name;
+      const bool b_named = c.first.size() > 1 || c.first[0] == "B.LOG" || c.second[0] == "B.LOG";
+      if (b_named) {
+        EXPECT_TRUE(read_file(dir.file("B.LOG")) == stripped_base(kLines / 2)) << c.name;
+      }
+      EXPECT_FALSE(file_exists(dir.file("TMP.LOG"))) << c.name;
+    }
+  }
+}
+
+// A log rotated while it is rewritten: the fresh log keeps its lines, the
+// rotated one holds the old text (stripped or not), and the old text never
+// comes back under the log's name.
+TEST(TxCleanBeside, ALogRotatedUnderIt) {
+  const struct {
+    const char* name;
+    bool truncate;  // copy, then truncate; else move away and start afresh
+  } cases[] = {{"moved away", false}, {"copied and truncated", true}};
+  constexpr long kLines = 1'000'000;
+  const std::string fresh = kHead + "C:\\NEW\\FRESH.ZIP - Door\r\n";
+  for (const auto& c : cases) {
+    TempDir dir;
+    write_base(dir, "UP.LOG", kLines);
+    const std::string old_text = read_file(dir.file("UP.LOG"));
+    const int pid = spawn_program(TX_CLEAN_PROGRAM, {"UP.LOG"}, dir.path());
+    const bool caught = wait_for_copy(dir.file("TMP.LOG"));
+    if (c.truncate) {
+      fs::copy_file(dir.file("UP.LOG"), dir.file("UP.LOG.1"));
+      write_file(dir.file("UP.LOG"), fresh);
+    } else {
+      fs::rename(dir.file("UP.LOG"), dir.file("UP.LOG.1"));
+      write_file(dir.file("UP.LOG"), fresh);
+    }
+    const RunResult r = wait_program(pid);
+    if (!caught || r.exit_code == 0) GTEST_SKIP() << "the rewrite ended before the rotation";
+    EXPECT_EQ(r.exit_code, 100) << c.name;
+    EXPECT_EQ(read_file(dir.file("UP.LOG")), fresh) << c.name;
+    EXPECT_TRUE(read_file(dir.file("UP.LOG.1")) == old_text) << c.name;
+    EXPECT_FALSE(file_exists(dir.file("TMP.LOG"))) << c.name;
+  }
+}
+
+TEST(TxCleanBeside, ALogWithASecondNameIsLeftAsItIs) {
+  TempDir dir;
+  write_base(dir, "UP.LOG", 10);
+  const std::string before = read_file(dir.file("UP.LOG"));
+  fs::create_hard_link(dir.file("UP.LOG"), dir.file("OTHER.LOG"));
+  const RunResult r = tx_clean({"UP.LOG"}, dir.path());
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_NE(r.err.find("Stripping paths from UP.LOGCould not open UP.LOG\r\n"), std::string::npos)
+      << r.err;
+  EXPECT_EQ(read_file(dir.file("UP.LOG")), before);
+  EXPECT_EQ(fs::hard_link_count(dir.file("UP.LOG")), 2u);
+}
+
+// SIGTERM, SIGHUP and SIGQUIT take the copy with them and end the run as the
+// signal does; while it is made, the copy is its owner's alone.
+TEST(TxCleanBeside, ASignalRemovesTheCopy) {
+  SKIP_UNLESS_POSIX("signals and permission bits");
+  for (const int sig : termination_signals()) {
+    TempDir dir;
+    write_base(dir, "UP.LOG", 1'000'000);
+    fs::permissions(dir.file("UP.LOG"), fs::perms(0644));
+    const std::string before = read_file(dir.file("UP.LOG"));
+    const int pid = spawn_program(TX_CLEAN_PROGRAM, {"UP.LOG"}, dir.path());
+    const bool caught = wait_for_copy(dir.file("TMP.LOG"));
+    std::error_code ec;
+    const fs::perms copy_mode = fs::status(dir.file("TMP.LOG"), ec).permissions();
+    signal_program(pid, sig);
+    const RunResult r = wait_program(pid);
+    if (!caught || r.exit_code == 0) GTEST_SKIP() << "the rewrite ended before the signal";
+    if (!ec) {
+      EXPECT_EQ(copy_mode, fs::perms(0600)) << "signal " << sig;
+    }
+    EXPECT_EQ(r.signal, sig);
+    EXPECT_FALSE(file_exists(dir.file("TMP.LOG"))) << "signal " << sig;
+    EXPECT_TRUE(read_file(dir.file("UP.LOG")) == before) << "signal " << sig;
+  }
+}
+
+std::string command_output(const std::string& command) {
+  const std::string out_file = (fs::temp_directory_path() / "txtest-command-output").string();
+  if (std::system((command + " >" + out_file + " 2>&1").c_str()) != 0) return "(failed)";
+  const std::string out = read_file(out_file);
+  fs::remove(out_file);
+  return out;
+}
+
+// The access control list that lets the door's account append, and other
+// extended attributes, stay on the rewritten log.
+TEST(TxCleanBeside, KeepsTheAccessControlListAndAttributes) {
+  SKIP_UNLESS_POSIX("access control lists");
+  if (!have_command("setfacl") || !have_command("setfattr"))
+    GTEST_SKIP() << "setfacl and setfattr (Debian packages acl, attr) are not installed";
+  TempDir dir;
+  write_base(dir, "UP.LOG", 10);
+  const std::string log = dir.file("UP.LOG");
+  fs::permissions(log, fs::perms(0640));
+  if (std::system(("setfacl -m u:65534:rw " + log).c_str()) != 0 ||
+      std::system(("setfattr -n user.door -v node1 " + log).c_str()) != 0)
+    GTEST_SKIP() << "this file system takes no access control lists or user attributes";
+  const std::string acl_before = command_output("getfacl -cn " + log);
+  EXPECT_EQ(tx_clean({"UP.LOG"}, dir.path()).exit_code, 0);
+  EXPECT_EQ(read_file(log), stripped_base(10));
+  EXPECT_EQ(command_output("getfacl -cn " + log), acl_before);
+  EXPECT_EQ(command_output("getfattr --absolute-names --only-values -n user.door " + log), "node1");
+  EXPECT_EQ(fs::status(log).permissions(), fs::perms(0660)) << "the mask stays rw";
+}
+
+// A log whose directory is mounted a second time (a bind mount) is reached
+// from the current directory through another mount: the copy moves beside
+// it before the rename.
+TEST(TxCleanBeside, ALogThroughABindMount) {
+  SKIP_UNLESS_POSIX("bind mounts");
+  if (!running_as_root()) GTEST_SKIP() << "needs root to bind-mount a directory";
+  TempDir dir;
+  fs::create_directory(dir.file("logs"));
+  fs::create_directory(dir.file("bbs"));
+  if (std::system(("mount --bind " + dir.file("logs") + " " + dir.file("bbs")).c_str()) != 0)
+    GTEST_SKIP() << "bind-mounting failed here";
+  write_base(dir, "bbs/UP.LOG", 1000);
+  const RunResult r = tx_clean({"bbs/UP.LOG"}, dir.path());
+  unmount(dir.file("bbs"));
+  EXPECT_EQ(r.exit_code, 0) << r.out;
+  EXPECT_EQ(read_file(dir.file("logs/UP.LOG")), stripped_base(1000));
+  EXPECT_FALSE(file_exists(dir.file("TMP.LOG")));
+  std::size_t entries = 0;
+  for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir.file("logs"))) ++entries;
+  EXPECT_EQ(entries, 1u) << "no temporary file is left beside the log";
+}
+
+// A log that the rewrite would not change is not replaced: same file, same
+// times.
+TEST(TxCleanBeside, ALogWithNothingToChangeIsLeftAlone) {
+  const std::string big(300 * 1024, 'b');
+  const struct {
+    const char* name;
+    std::string log;
+    bool changes;
+  } cases[] = {
+      {"empty", "", false},
+      {"stripped lines", stripped_base(3000), false},
+      {"a line longer than the read buffer", kHead + big + "\r\n" + stripped_base(2), false},
+      {"a colon elsewhere", kHead + "GAME.ZIP - at 12:30 C:\\X\r\n", false},
+      {"a drive letter at the end", stripped_base(3000) + kHead + "C:\\A\\X.ZIP\r\n", true},
+      {"a lone CR", stripped_base(3) + "x\ry\r\n", true},
+      {"no line end at the end", stripped_base(3) + "x", true},
+      {"a CR at the end", stripped_base(3) + "x\r", true},
+      {"a Ctrl-Z", stripped_base(3) + "\x1a", true},
+      {"a long line with a drive letter", kHead + "C:" + big + "\r\n", true},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    write_file(dir.file("UP.LOG"), c.log);
+    const auto time = fs::file_time_type::clock::now() - std::chrono::hours(24);
+    fs::last_write_time(dir.file("UP.LOG"), time);
+    const RunResult r = tx_clean({"UP.LOG"}, dir.path());
+    EXPECT_EQ(r.exit_code, 0) << c.name;
+    EXPECT_EQ(r.err.substr(r.err.find("Stripping")), "Stripping paths from UP.LOG\r\n") << c.name;
+    EXPECT_EQ(fs::last_write_time(dir.file("UP.LOG")) != time, c.changes) << c.name;
+    if (!c.changes) {
+      EXPECT_TRUE(read_file(dir.file("UP.LOG")) == c.log) << c.name;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace txtest
