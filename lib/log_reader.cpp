@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "byte_scan.h"
+#include "shown_name.h"
 
 namespace tx {
 namespace {
@@ -85,7 +86,7 @@ bool at_line_start(LogReader& r) {
 Handle OPENLOG(const std::string& path, bool regular_only) {
   const Handle h = open_log(path, regular_only);
   if (h == kNoHandle) {
-    console_write("Could not open " + path + "\r\n");
+    console_write("Could not open " + shown_name(path) + "\r\n");
     stop_run(1);
   }
   return h;

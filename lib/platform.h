@@ -125,9 +125,14 @@ std::string resolved_path(const std::string& path, Site site);
 std::string dir_prefix(const std::string& path);
 
 // Creates path as a new, empty file, open for reading and writing, that only
-// its owner may read: never opens an existing file or follows a link.
-// kNoHandle when that fails.
-Handle create_new_file(const std::string& path);
+// its owner may read (unless shared is set: then anyone the system's defaults
+// allow): never opens an existing file or follows a link. kNoHandle when that
+// fails.
+Handle create_new_file(const std::string& path, bool shared = false);
+
+// Puts from in the place of the entry to, whatever that is (a file, a link,
+// a FIFO), without following it; false when that fails.
+bool rename_over(const std::string& from, const std::string& to);
 
 // Removes path (a file or a link, never what a link points to); false when
 // that fails.
@@ -137,6 +142,10 @@ bool remove_file(const std::string& path);
 // extended attributes, and where allowed its owner and group (id).
 void keep_attributes(Handle copy, const std::string& copy_path, Handle log,
                      const std::string& log_path, const FileId& id, Site site);
+
+// True when a file may be renamed, or replaced, while it is open (not on
+// Windows, where both must be closed first).
+bool open_files_can_be_replaced();
 
 // Puts from in the place of to in one atomic step. False, with nothing
 // changed, when the two lie on different file systems or mounts.

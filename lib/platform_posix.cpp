@@ -298,10 +298,14 @@ std::string dir_prefix(const std::string& path) {
   return path.substr(0, slash + 1);
 }
 
-Handle create_new_file(const std::string& path) {
-  const int fd =
-      ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
+Handle create_new_file(const std::string& path, bool shared) {
+  const mode_t mode = shared ? 0666 : S_IRUSR | S_IWUSR;
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
   return fd < 0 ? kNoHandle : fd;
+}
+
+bool rename_over(const std::string& from, const std::string& to) {
+  return ::rename(from.c_str(), to.c_str()) == 0;
 }
 
 bool remove_file(const std::string& path) { return ::unlink(path.c_str()) == 0; }
@@ -333,6 +337,8 @@ void keep_attributes(Handle copy, const std::string& copy_path, Handle log,
       errno != ENOTSUP && errno != 0)
     IOFAIL(site);
 }
+
+bool open_files_can_be_replaced() { return true; }
 
 bool replace_file(const std::string& from, const std::string& to, Site site) {
   if (::rename(from.c_str(), to.c_str()) == 0) return true;

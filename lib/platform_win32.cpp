@@ -321,12 +321,18 @@ std::string dir_prefix(const std::string& path) {
   return path.substr(0, end);
 }
 
-Handle create_new_file(const std::string& path) {
+Handle create_new_file(const std::string& path, bool) {
   // Shared for deletion, so that a stop can remove the copy while it is open.
   const HANDLE h =
       ::CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
                     nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   return h == INVALID_HANDLE_VALUE ? kNoHandle : handle_from(h);
+}
+
+bool rename_over(const std::string& from, const std::string& to) {
+  // A link of that name is replaced itself, not what it points to.
+  return ::MoveFileExA(from.c_str(), to.c_str(),
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
 }
 
 bool remove_file(const std::string& path) {
@@ -344,6 +350,8 @@ void keep_attributes(Handle h, const std::string&, Handle, const std::string&, c
       (id.mode & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) | FILE_ATTRIBUTE_ARCHIVE;
   if (!::SetFileInformationByHandle(handle_of(h), FileBasicInfo, &info, sizeof info)) IOFAIL(site);
 }
+
+bool open_files_can_be_replaced() { return false; }
 
 bool replace_file(const std::string& from, const std::string& to, Site site) {
   if (::MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))

@@ -21,6 +21,7 @@
 #include "out_file.h"
 #include "platform.h"
 #include "progress.h"
+#include "shown_name.h"
 #include "strip.h"
 #include "tx_clean.h"
 
@@ -79,14 +80,14 @@ void count_line() {
 // ---- Declining and stopping -------------------------------------------
 
 [[noreturn]] void cannot_write(const std::string& temp) {
-  console_write("Could not write to " + temp + "\r\n");
+  console_write("Could not write to " + shown_name(temp) + "\r\n");
   stop_run(1);
 }
 
 // The log is left as it was: another program holds it open for writing, or
 // it has more names than the one given, which one rename cannot keep together.
 [[noreturn]] void decline(const std::string& s) {
-  console_write("Could not open " + s + "\r\n");
+  console_write("Could not open " + shown_name(s) + "\r\n");
   stop_run(1);
 }
 
@@ -483,7 +484,13 @@ void finish(const std::string& s, Handle log, const FileId& id, const std::strin
     // have grown since the last look: look again.
     if (lease != Lease::kHeld && file_id(log, Site::kStatLog).size != COPY.seen) continue;
     if (lease == Lease::kHeld && lease_broken()) continue;
+    if (!open_files_can_be_replaced()) {
+      // No writer is told of here, so the files are not needed again.
+      close_out(OUT);
+      close_file(log, Site::kCloseLog);
+    }
     if (!replace_file(temp, target, Site::kReplaceLog)) {
+      if (!open_files_can_be_replaced()) IOFAIL(Site::kReplaceLog);
       // Beside the log, another file system is a real fault.
       if (moved) IOFAIL(Site::kReplaceLog);
       move_copy_beside(target, temp, log, id);
@@ -504,7 +511,7 @@ void STRIP(const std::string& s) {
   UNSHOWN = 0;
   COPY = CopyState{};
   SYNCED = 0;
-  console_write("Stripping paths from " + s);
+  console_write("Stripping paths from " + shown_name(s));
 
   // The log, and the locks that keep other runs off it and off the
   // temporary file. Another run may have replaced the log while this one
@@ -551,8 +558,10 @@ void STRIP(const std::string& s) {
   finish(s, log, id, target, temp);
   SHOWPROGRESS(UNSHOWN);
 
-  close_file(log, Site::kCloseLog);
-  close_out(OUT);
+  if (open_files_can_be_replaced()) {
+    close_file(log, Site::kCloseLog);
+    close_out(OUT);
+  }
   sync_dir_of(target, Site::kSyncLogDir);
   unlock_dirs(locks);
   console_write("\r\n");

@@ -66,14 +66,20 @@ TEST_F(ViewConsole, NoCountsWhenStandardErrorIsNotATerminal) {
   EXPECT_EQ(r.err, kViewBanner + "Scanning UP.LOG\r\nScanning DOWN.LOG\r\n");
 }
 
-// Only the run-time error report ever reaches standard output: a report
-// file that is the full device fails on its first write.
+// Only the run-time error report ever reaches standard output: here of a
+// read of the log that fails.
 TEST_F(ViewConsole, OnlyTheRuntimeErrorReportGoesToStandardOutput) {
-  SKIP_UNLESS_POSIX("a pseudo-terminal and /dev/full");
-  std::filesystem::create_symlink("/dev/full", dir.file("TX_VIEW.ASC"));
-  const PtyResult r = run(80);
-  EXPECT_EQ(r.exit_code, 101);
-  EXPECT_EQ(r.out, "Runtime error 101 at 0002:0001.\r\n");
+  SKIP_UNLESS_POSIX("a pseudo-terminal and fault injection (fiu)");
+  if (!have_command("fiu-run"))
+    GTEST_SKIP() << "fiu-run (Debian package fiu-utils) is not installed";
+  if (programs_sanitized())
+    GTEST_SKIP() << "fiu's preloaded library cannot run beside the sanitizer runtime";
+  const PtyResult r = run_in_pty("/usr/bin/fiu-run",
+                                 {"-x", "-c", "enable name=posix/io/rw/read,failinfo=5",
+                                  TX_VIEW_PROGRAM, dir.path(), "UP.LOG", "DOWN.LOG", "Al"},
+                                 dir.path(), 80);
+  EXPECT_EQ(r.exit_code, 5);
+  EXPECT_EQ(r.out, "Runtime error 005 at 0001:0001.\r\n");
   EXPECT_EQ(r.console.substr(0, kViewBanner.size()), kViewBanner);
   EXPECT_EQ(r.console.find("Runtime error"), std::string::npos);
 }

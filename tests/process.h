@@ -21,6 +21,11 @@ struct RunResult {
 RunResult run_program(const std::string& program, const std::vector<std::string>& args,
                       const std::string& cwd, bool broken_stderr = false);
 
+// Runs a program with standard descriptor fd (0, 1 or 2) closed, the way a
+// careless scheduler starts it; the other two go nowhere (POSIX only).
+int run_with_closed_descriptor(const std::string& program, const std::vector<std::string>& args,
+                               const std::string& cwd, int fd);
+
 // Starts a program with its output thrown away and returns its process id,
 // for tests that interrupt it; wait_program returns what run_program would.
 int spawn_program(const std::string& program, const std::vector<std::string>& args,

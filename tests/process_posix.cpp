@@ -89,6 +89,24 @@ RunResult run_program(const std::string& program, const std::vector<std::string>
   return result;
 }
 
+int run_with_closed_descriptor(const std::string& program, const std::vector<std::string>& args,
+                               const std::string& cwd, int fd) {
+  std::vector<std::string> words = command_line(program, args);
+  std::vector<char*> argv = argv_of(words);
+  const pid_t pid = fork();
+  if (pid < 0) throw std::runtime_error("fork");
+  if (pid == 0) {
+    const int devnull = open("/dev/null", O_RDWR);
+    for (int i = 0; i <= 2; ++i) dup2(devnull, i);
+    close(devnull);
+    close(fd);
+    if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(126);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  return wait_program(pid).exit_code;
+}
+
 int spawn_program(const std::string& program, const std::vector<std::string>& args,
                   const std::string& cwd) {
   std::vector<std::string> words = command_line(program, args);

@@ -150,6 +150,11 @@ RunResult wait_program(int pid) {
 
 void kill_program(int pid) { TerminateProcess(spawned().at(pid), 137); }
 
+int run_with_closed_descriptor(const std::string&, const std::vector<std::string>&,
+                               const std::string&, int) {
+  throw std::logic_error("no descriptor numbers on Windows");
+}
+
 void signal_program(int, int) { throw std::logic_error("no signals on Windows"); }
 
 std::vector<int> termination_signals() { return {}; }

@@ -194,6 +194,8 @@ TEST(TxCleanBeside, ALogWithASecondNameIsLeftAsItIs) {
   write_base(dir, "UP.LOG", 10);
   const std::string before = read_file(dir.file("UP.LOG"));
   fs::create_hard_link(dir.file("UP.LOG"), dir.file("OTHER.LOG"));
+  if (fs::hard_link_count(dir.file("UP.LOG")) != 2)
+    GTEST_SKIP() << "this system does not tell how many names a file has";
   const RunResult r = tx_clean({"UP.LOG"}, dir.path());
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_NE(r.err.find("Stripping paths from UP.LOGCould not open UP.LOG\r\n"), std::string::npos)

@@ -28,16 +28,6 @@ TEST(TxViewFaults, AFullDiskWhileTheReportsAreWritten) {
   EXPECT_EQ(r.out, "Runtime error 101 at 0002:0001.\r\n");
 }
 
-TEST(TxViewFaults, TheFullDevice) {
-  SKIP_UNLESS_POSIX("/dev/full");
-  TempDir dir;
-  write_file(dir.file("LOG"), kLog);
-  std::filesystem::create_symlink("/dev/full", dir.file("TX_VIEW.ANS"));
-  const RunResult r = run_program(TX_VIEW_PROGRAM, {dir.path(), "LOG", "LOG", "Al"}, dir.path());
-  EXPECT_EQ(r.exit_code, 101);
-  EXPECT_EQ(r.out, "Runtime error 101 at 0002:0002.\r\n");
-}
-
 TEST(TxViewFaults, AnInjectedReadError) {
   SKIP_UNLESS_POSIX("fault injection into system calls (fiu)");
   if (!have_command("fiu-run"))

@@ -6,6 +6,7 @@
 #include "platform.h"
 #include "progress.h"
 #include "report.h"
+#include "shown_name.h"
 #include "strip.h"
 #include "tx_view.h"
 
@@ -79,7 +80,7 @@ void SCANBLOCK(std::string_view block) {
 void CHECK(const std::string& s) {
   NUMFIL = 0;
   LIN = 0;
-  console_write("Scanning " + s);
+  console_write("Scanning " + shown_name(s));
   const Handle log = OPENLOG(s, false);
   attach_reader(INF, log, IBUF, sizeof IBUF);
   // Lines are only counted when the count is shown.

@@ -1,8 +1,11 @@
 // The run of TX_VIEW: command line, report files and every fixed line.
+#include <cstdio>
+
 #include "kzb_ans.h"
 #include "kzb_var.h"
 #include "platform.h"
 #include "report.h"
+#include "shown_name.h"
 #include "tx_view.h"
 
 namespace tx::view {
@@ -34,13 +37,35 @@ void for_each_word(std::string_view arg, F&& f) {
   }
 }
 
-Handle create_report(const std::string& path) {
-  const Handle h = create_file(path);
-  if (h == kNoHandle) {
-    console_write("Could not write to " + path + "\r\n");
-    stop_run(1);
+[[noreturn]] void cannot_write(const std::string& path) {
+  console_write("Could not write to " + shown_name(path) + "\r\n");
+  stop_run(1);
+}
+
+// A report is made as a new file of its own in the text directory and put in
+// the place of the old entry at once, before anything is written to it: the
+// name never leads the text through a link, into a FIFO or a device, or into
+// a file that shares the old one's data, and two runs at once each write a
+// file of their own, so that a report is always one user's page.
+Handle create_report(const std::string& dir, const std::string& path) {
+  std::uint32_t n = run_nonce();
+  for (int tries = 0; tries < 100; ++tries, n = n * 1103515245u + 12345u) {
+    char name[32];
+    std::snprintf(name, sizeof name, "TXV%05X.TMP", static_cast<unsigned>(n & 0xFFFFF));
+    const std::string temp = join_path(dir, name);
+    FileId existing;
+    if (path_id(temp, existing)) continue;
+    const Handle h = create_new_file(temp, true);
+    if (h == kNoHandle) cannot_write(path);
+    set_remove_on_stop(temp);
+    if (!rename_over(temp, path)) {
+      close_file(h, Site::kCloseAsc);
+      cannot_write(path);  // the stop removes the new file
+    }
+    set_remove_on_stop("");
+    return h;
   }
-  return h;
+  cannot_write(path);
 }
 
 // The section's count line, centred, with its line feed.
@@ -78,10 +103,10 @@ int RUN(const std::vector<std::string_view>& args) {
   const std::string download_log(given[2]);
 
   const std::string asc_path = join_path(dir, "TX_VIEW.ASC");
-  attach_out(ASC, create_report(asc_path), ASC_BUF, sizeof ASC_BUF, Site::kWriteAsc,
+  attach_out(ASC, create_report(dir, asc_path), ASC_BUF, sizeof ASC_BUF, Site::kWriteAsc,
              Site::kCloseAsc);
   const std::string ans_path = join_path(dir, "TX_VIEW.ANS");
-  attach_out(ANS, create_report(ans_path), ANS_BUF, sizeof ANS_BUF, Site::kWriteAns,
+  attach_out(ANS, create_report(dir, ans_path), ANS_BUF, sizeof ANS_BUF, Site::kWriteAns,
              Site::kCloseAns);
 
   write_line(ASC, T1);
