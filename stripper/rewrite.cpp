@@ -93,12 +93,21 @@ void count_line() {
 
 // ---- The locks that keep two runs apart ---------------------------------
 
-// The log's directory and the current directory, locked in a fixed order so
-// that two runs that lock the same two never wait for each other.
+// The current directory and the directory the log is named in, locked in a
+// fixed order so that two runs that lock the same two never wait for each
+// other; and the directory it lies in, when a link leads elsewhere. The log
+// is opened only once they are held: on Windows a log another run holds open
+// cannot be replaced.
 struct DirLocks {
   Handle first = kNoHandle;
   Handle second = kNoHandle;
+  Handle target = kNoHandle;
 };
+
+bool same_dir(const std::string& a, const std::string& b) {
+  FileId x, y;
+  return path_id(a, x) && path_id(b, y) && same_file(x, y);
+}
 
 DirLocks lock_dirs(const std::string& log_dir) {
   DirLocks locks;
@@ -115,7 +124,13 @@ DirLocks lock_dirs(const std::string& log_dir) {
   return locks;
 }
 
+void lock_target_dir(DirLocks& locks, const std::string& named_dir, const std::string& target_dir) {
+  if (!same_dir(target_dir, named_dir) && !same_dir(target_dir, "."))
+    locks.target = lock_dir(target_dir);
+}
+
 void unlock_dirs(DirLocks& locks) {
+  unlock_dir(locks.target);
   unlock_dir(locks.second);
   unlock_dir(locks.first);
   locks = DirLocks{};
@@ -132,8 +147,14 @@ Handle create_unique(const std::string& dir, std::string& temp) {
     temp = dir + name;
     FileId existing;
     if (path_id(temp, existing)) continue;
+    // Named for removal first, so that a stop in the moment after it is made
+    // takes it too.
+    set_remove_on_stop(temp);
     const Handle h = create_new_file(temp);
-    if (h == kNoHandle) cannot_write(temp);
+    if (h == kNoHandle) {
+      set_remove_on_stop("");
+      cannot_write(temp);
+    }
     return h;
   }
   cannot_write(temp);
@@ -145,8 +166,12 @@ Handle create_unique(const std::string& dir, std::string& temp) {
 Handle create_tmp_log() {
   FileId existing;
   if (path_id(kTempName, existing) && !remove_file(kTempName)) cannot_write(kTempName);
+  set_remove_on_stop(kTempName);
   const Handle h = create_new_file(kTempName);
-  if (h == kNoHandle) cannot_write(kTempName);
+  if (h == kNoHandle) {
+    set_remove_on_stop("");
+    cannot_write(kTempName);
+  }
   return h;
 }
 
@@ -466,7 +491,8 @@ void finish(const std::string& s, Handle log, const FileId& id, const std::strin
       continue;
     }
     writer_since = 0;
-    if (copy_more(log, false)) last_growth = now_ms();
+    const bool grew = copy_more(log, false);
+    if (grew) last_growth = now_ms();
     if (COPY.held && now_ms() - last_growth < kQuietMs) {
       drop_lease(log);
       continue;
@@ -478,6 +504,9 @@ void finish(const std::string& s, Handle log, const FileId& id, const std::strin
       attributes_set = true;
     }
     sync_copy();
+    // Without a lease only a look that found nothing new may lead to the
+    // rename, so that the last look and the rename lie close together.
+    if (lease != Lease::kHeld && grew) continue;
     const FileId copy = file_id(OUT.file, Site::kStatLog);
     check_names(log, id, target, temp, copy, s);
     // A writer opened the log meanwhile, or (without a lease) the log may
@@ -513,24 +542,25 @@ void STRIP(const std::string& s) {
   SYNCED = 0;
   console_write("Stripping paths from " + shown_name(s));
 
-  // The log, and the locks that keep other runs off it and off the
-  // temporary file. Another run may have replaced the log while this one
-  // waited for the locks: then the new file is the log.
+  // The locks that keep other runs off the log and off the temporary file,
+  // then the log. A run that reached the log through another link may have
+  // replaced it meanwhile: then the new file is the log.
   Handle log = kNoHandle;
   FileId id;
   std::string target;
   DirLocks locks;
   for (;;) {
+    locks = lock_dirs(dir_prefix(s));
     log = OPENLOG(s, true);
     id = file_id(log, Site::kStatLog);
     if (id.links > 1) decline(s);
     // A log named through a symbolic link is rewritten where the link points.
     target = resolved_path(s, Site::kResolveLog);
-    locks = lock_dirs(dir_prefix(target));
+    lock_target_dir(locks, dir_prefix(s), dir_prefix(target));
     FileId at_name;
     if (path_id(target, at_name) && same_file(at_name, id)) break;
-    unlock_dirs(locks);
     close_file(log, Site::kCloseLog);
+    unlock_dirs(locks);
   }
 
   const std::uint64_t unchanged = first_change(log);

@@ -303,7 +303,9 @@ TEST(TxCleanBeside, ALogWithNothingToChangeIsLeftAlone) {
   for (const auto& c : cases) {
     TempDir dir;
     write_file(dir.file("UP.LOG"), c.log);
-    const auto time = fs::file_time_type::clock::now() - std::chrono::hours(24);
+    // Whole seconds, which every file system keeps as they are.
+    const auto time = std::chrono::floor<std::chrono::seconds>(fs::file_time_type::clock::now() -
+                                                               std::chrono::hours(24));
     fs::last_write_time(dir.file("UP.LOG"), time);
     const RunResult r = tx_clean({"UP.LOG"}, dir.path());
     EXPECT_EQ(r.exit_code, 0) << c.name;

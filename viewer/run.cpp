@@ -55,9 +55,12 @@ Handle create_report(const std::string& dir, const std::string& path) {
     const std::string temp = join_path(dir, name);
     FileId existing;
     if (path_id(temp, existing)) continue;
+    set_remove_on_stop(temp);  // a stop in the moment after it is made takes it too
     const Handle h = create_new_file(temp, true);
-    if (h == kNoHandle) cannot_write(path);
-    set_remove_on_stop(temp);
+    if (h == kNoHandle) {
+      set_remove_on_stop("");
+      cannot_write(path);
+    }
     if (!rename_over(temp, path)) {
       close_file(h, Site::kCloseAsc);
       cannot_write(path);  // the stop removes the new file
