@@ -131,8 +131,10 @@ std::string dir_prefix(const std::string& path);
 Handle create_new_file(const std::string& path, bool shared = false);
 
 // Puts from in the place of the entry to, whatever that is (a file, a link,
-// a FIFO), without following it; false when that fails.
-bool rename_over(const std::string& from, const std::string& to);
+// a FIFO), without following it. kInUse where the system cannot replace a
+// file another program has open (Windows), for the caller to try again.
+enum class Renamed { kDone, kInUse, kFailed };
+Renamed rename_over(const std::string& from, const std::string& to);
 
 // Removes path (a file or a link, never what a link points to); false when
 // that fails.

@@ -304,8 +304,8 @@ Handle create_new_file(const std::string& path, bool shared) {
   return fd < 0 ? kNoHandle : fd;
 }
 
-bool rename_over(const std::string& from, const std::string& to) {
-  return ::rename(from.c_str(), to.c_str()) == 0;
+Renamed rename_over(const std::string& from, const std::string& to) {
+  return ::rename(from.c_str(), to.c_str()) == 0 ? Renamed::kDone : Renamed::kFailed;
 }
 
 bool remove_file(const std::string& path) { return ::unlink(path.c_str()) == 0; }

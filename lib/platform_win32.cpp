@@ -329,10 +329,17 @@ Handle create_new_file(const std::string& path, bool) {
   return h == INVALID_HANDLE_VALUE ? kNoHandle : handle_from(h);
 }
 
-bool rename_over(const std::string& from, const std::string& to) {
+Renamed rename_over(const std::string& from, const std::string& to) {
   // A link of that name is replaced itself, not what it points to.
-  return ::MoveFileExA(from.c_str(), to.c_str(),
-                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+  if (::MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    return Renamed::kDone;
+  const DWORD e = ::GetLastError();
+  // A file that another program (another run) has open cannot be replaced.
+  const DWORD attributes = ::GetFileAttributesA(to.c_str());
+  const bool a_file =
+      attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+  if ((e == ERROR_SHARING_VIOLATION || e == ERROR_ACCESS_DENIED) && a_file) return Renamed::kInUse;
+  return Renamed::kFailed;
 }
 
 bool remove_file(const std::string& path) {
@@ -354,6 +361,13 @@ void keep_attributes(Handle h, const std::string&, Handle, const std::string&, c
 bool open_files_can_be_replaced() { return false; }
 
 bool replace_file(const std::string& from, const std::string& to, Site site) {
+  // ReplaceFile gives the copy the old log's security descriptor (its access
+  // rights), its attributes and its creation time. Where it cannot (a file
+  // system without them, a log held open), MoveFileEx puts the copy in place,
+  // or fails with the reason.
+  if (::ReplaceFileA(to.c_str(), from.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr,
+                     nullptr))
+    return true;
   if (::MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
     return true;
   if (::GetLastError() == ERROR_NOT_SAME_DEVICE) return false;

@@ -37,6 +37,9 @@ void for_each_word(std::string_view arg, F&& f) {
   }
 }
 
+constexpr int kInUseWaits = 500;
+constexpr unsigned kInUseWaitUs = 20'000;
+
 [[noreturn]] void cannot_write(const std::string& path) {
   console_write("Could not write to " + shown_name(path) + "\r\n");
   stop_run(1);
@@ -61,7 +64,14 @@ Handle create_report(const std::string& dir, const std::string& path) {
       set_remove_on_stop("");
       cannot_write(path);
     }
-    if (!rename_over(temp, path)) {
+    // Where another run's report cannot be replaced while it is written, that
+    // run is given a few seconds to finish.
+    Renamed done = rename_over(temp, path);
+    for (int waits = 0; done == Renamed::kInUse && waits < kInUseWaits; ++waits) {
+      sleep_us(kInUseWaitUs);
+      done = rename_over(temp, path);
+    }
+    if (done != Renamed::kDone) {
       close_file(h, Site::kCloseAsc);
       cannot_write(path);  // the stop removes the new file
     }
