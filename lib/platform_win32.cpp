@@ -365,11 +365,19 @@ bool replace_file(const std::string& from, const std::string& to, Site site) {
   // rights), its attributes and its creation time. Where it cannot (a file
   // system without them, a log held open), MoveFileEx puts the copy in place,
   // or fails with the reason.
-  if (::ReplaceFileA(to.c_str(), from.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr,
-                     nullptr))
-    return true;
-  if (::MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-    return true;
+  // A door that has the log open for a moment, to append a line, is given
+  // that moment.
+  for (int tries = 0;; ++tries) {
+    if (::ReplaceFileA(to.c_str(), from.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr,
+                       nullptr))
+      return true;
+    if (::MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+      return true;
+    const DWORD e = ::GetLastError();
+    if ((e != ERROR_SHARING_VIOLATION && e != ERROR_ACCESS_DENIED) || tries >= 100) break;
+    ::Sleep(10);
+    ::SetLastError(e);
+  }
   if (::GetLastError() == ERROR_NOT_SAME_DEVICE) return false;
   IOFAIL(site);
 }

@@ -45,7 +45,14 @@ std::string base_line(long n) {
 std::string door_line(long n) { return kHead + "C:\\DOOR\\" + number('D', n) + ".ZIP - Door\r\n"; }
 
 void append(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::app);
+  std::ofstream out;
+  // A log that another program is replacing cannot be opened for a moment
+  // on Windows; a door tries again.
+  for (int tries = 0; tries < 1000; ++tries) {
+    out.open(path, std::ios::binary | std::ios::app);
+    if (out.is_open()) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   out.close();
   if (!out) {

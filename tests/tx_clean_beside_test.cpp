@@ -55,6 +55,8 @@ bool wait_for_copy(const std::string& path) {
 // end in bounded time; a run may decline the log ("Could not open"), but no
 // line is lost, doubled or split, and the base lines stay in order.
 TEST(TxCleanBeside, ADoorAppendingWhileItRuns) {
+  // Windows tells of no writer that opens the log after the last look.
+  SKIP_UNLESS_POSIX("file leases");
   const struct {
     const char* mode;
     long lines;
