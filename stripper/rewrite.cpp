@@ -17,6 +17,7 @@
 #include <cstdio>
 
 #include "byte_scan.h"
+#include "clean_scan.h"
 #include "log_reader.h"
 #include "out_file.h"
 #include "platform.h"
@@ -72,6 +73,14 @@ const std::string kTempName = "TMP.LOG";
 
 void count_line() {
   if (++UNSHOWN == kBatch) {
+    SHOWPROGRESS(UNSHOWN);
+    UNSHOWN = 0;
+  }
+}
+
+void count_lines(std::uint64_t lines) {
+  UNSHOWN += lines;
+  if (UNSHOWN >= kBatch) {
     SHOWPROGRESS(UNSHOWN);
     UNSHOWN = 0;
   }
@@ -196,8 +205,8 @@ Handle create_temp(const std::string& s, const FileId& log, const std::string& t
 // rewrite byte for byte as it stands. kNone when nothing would change.
 constexpr std::uint64_t kNone = ~std::uint64_t{0};
 
-std::uint64_t first_change(Handle log) {
-  std::uint64_t pos = 0;  // start of the line looked at
+// Line by line from pos, a line start.
+std::uint64_t first_change_from(Handle log, std::uint64_t pos) {
   for (;;) {
     const std::size_t n = read_at(log, IBUF, sizeof IBUF, pos, Site::kReadLog);
     COPY.seen = std::max(COPY.seen, pos + n);
@@ -257,6 +266,25 @@ std::uint64_t first_change(Handle log) {
       pos = end + 2;
       break;
     }
+  }
+}
+
+// Whole blocks of lines at a time, as long as they need no change; the
+// block where that is not sure is looked at line by line.
+std::uint64_t first_change(Handle log) {
+  std::uint64_t pos = 0;
+  for (;;) {
+    const std::size_t n = read_at(log, IBUF, sizeof IBUF, pos, Site::kReadLog);
+    COPY.seen = std::max(COPY.seen, pos + n);
+    if (n == 0) return kNone;
+    // The block ends behind its last CR LF.
+    const char* lf = find_last_byte(IBUF, n, kLF);
+    const std::size_t end = lf ? static_cast<std::size_t>(lf - IBUF) + 1 : 0;
+    std::uint64_t lines = 0;
+    if (end < 2 || IBUF[end - 2] != kCR || !lines_unchanged(IBUF, end, lines))
+      return first_change_from(log, pos);
+    count_lines(lines);
+    pos += end;
   }
 }
 

@@ -33,7 +33,7 @@ namespace {
 const std::string kHead = "01-Jan-93 12:00 ";
 
 std::string number(char kind, long n) {
-  char text[16];
+  char text[32];
   std::snprintf(text, sizeof text, "%c%06ld", kind, n);
   return text;
 }

@@ -30,7 +30,7 @@ RunResult door(const std::vector<std::string>& args, const std::string& cwd) {
 // them.
 std::string stripped_base(long count) {
   std::string log;
-  char name[16];
+  char name[32];
   for (long n = 0; n < count; ++n) {
     std::snprintf(name, sizeof name, "B%06ld", n);
     log += kHead + name + ".ZIP - Al Vorquist\r\n";
@@ -76,7 +76,7 @@ TEST(TxCleanBeside, ADoorAppendingWhileItRuns) {
     const int writer = spawn_program(
         DOOR_STANDIN_PROGRAM,
         {c.mode, "UP.LOG", std::to_string(c.lines), std::to_string(c.interval_us)}, dir.path());
-    char last[16];
+    char last[32];
     std::snprintf(last, sizeof last, "D%06ld", c.lines - 1);
     int runs = 0, declined = 0;
     // Runs until the door has written its last line.

@@ -1,0 +1,184 @@
+// Whether whole log lines would come out of a rewrite byte for byte as they
+// stand: no line with a colon at byte 18 (a drive letter's), every line ended
+// by CR LF, no Ctrl-Z. A log made only of such lines needs no rewrite.
+//
+// Two ways to find out, which must agree: line by line with the C library's
+// byte search (any processor), and, on x86 processors, one pass of 16 bytes
+// at a time (SSE2) or 32 (AVX2, where the processor has it) that looks for
+// CRs not followed by LF, Ctrl-Zs, and colons 18 bytes behind a line end.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#if defined(__x86_64__) && defined(__SSE2__)
+#include <immintrin.h>
+#endif
+
+namespace tx {
+
+namespace clean_scan_detail {
+
+constexpr std::size_t kColon = 17;  // byte 18 of a line, 0-based
+
+// The rule for one byte at q of [p, p + n), where p starts a line.
+inline bool byte_changes(const char* p, std::size_t n, std::size_t q, std::uint64_t& lines) {
+  const char c = p[q];
+  if (c == '\x1a') return true;
+  if (c == '\r') {
+    if (q + 1 >= n || p[q + 1] != '\n') return true;
+    ++lines;
+    return false;
+  }
+  if (c != ':' || q < kColon) return false;
+  const std::size_t start = q - kColon;
+  if (start != 0 && (start < 2 || p[start - 1] != '\n' || p[start - 2] != '\r')) return false;
+  return std::memchr(p + start, '\r', kColon) == nullptr;
+}
+
+}  // namespace clean_scan_detail
+
+// Line by line. [p, p + n) starts at a line start; lines counts the lines.
+inline bool lines_unchanged_plain(const char* p, std::size_t n, std::uint64_t& lines) {
+  std::size_t s = 0;
+  while (s < n) {
+    const auto* cr = static_cast<const char*>(std::memchr(p + s, '\r', n - s));
+    const std::size_t end = cr ? static_cast<std::size_t>(cr - p) : n;
+    if (std::memchr(p + s, '\x1a', end - s) != nullptr) return false;
+    if (end - s > clean_scan_detail::kColon && p[s + clean_scan_detail::kColon] == ':')
+      return false;
+    if (cr == nullptr || end + 1 >= n || p[end + 1] != '\n') return false;
+    ++lines;
+    s = end + 2;
+  }
+  return true;
+}
+
+// The vector ways are for 64-bit x86 processors, which all have SSE2.
+#if defined(__x86_64__) && defined(__SSE2__)
+#define TX_CLEAN_SCAN_X86 1
+#endif
+
+#if defined(TX_CLEAN_SCAN_X86)
+namespace clean_scan_detail {
+
+// The part of [p, p + n) from byte 19 on, except the last bytes that a whole
+// vector cannot cover: *at is where it stopped. False when a byte changes.
+inline bool scan_sse2(const char* p, std::size_t n, std::size_t* at, std::uint64_t& counted) {
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i lf = _mm_set1_epi8('\n');
+  const __m128i ctrlz = _mm_set1_epi8('\x1a');
+  const __m128i colon = _mm_set1_epi8(':');
+  std::size_t i = *at;
+  while (i + 17 <= n) {
+    // CRs are counted per byte lane, each lane at most 255 before the lanes
+    // are added up.
+    __m128i lane_counts = _mm_setzero_si128();
+    const std::size_t stop = i + 255 * 16;
+    for (; i + 17 <= n && i < stop; i += 16) {
+      const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+      const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 1));
+      const __m128i back = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i - 18));
+      const __m128i crs = _mm_cmpeq_epi8(here, cr);
+      lane_counts = _mm_sub_epi8(lane_counts, crs);
+      // A CR without an LF behind it, a Ctrl-Z, or a colon 18 bytes behind an
+      // LF: the last only changes when that LF ends a line (a CR before it)
+      // and no line ends in between.
+      const __m128i odd =
+          _mm_or_si128(_mm_or_si128(_mm_andnot_si128(_mm_cmpeq_epi8(next, lf), crs),
+                                    _mm_cmpeq_epi8(here, ctrlz)),
+                       _mm_and_si128(_mm_cmpeq_epi8(here, colon), _mm_cmpeq_epi8(back, lf)));
+      for (auto bits = static_cast<unsigned>(_mm_movemask_epi8(odd)); bits != 0; bits &= bits - 1) {
+        std::uint64_t unused = 0;
+        if (byte_changes(p, n, i + static_cast<std::size_t>(__builtin_ctz(bits)), unused))
+          return false;
+      }
+    }
+    const __m128i sums = _mm_sad_epu8(lane_counts, _mm_setzero_si128());
+    counted += static_cast<std::uint64_t>(_mm_cvtsi128_si32(sums)) +
+               static_cast<std::uint64_t>(_mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
+  }
+  *at = i;
+  return true;
+}
+
+// The same 32 bytes at a time, for processors with AVX2 (asked at run time).
+__attribute__((target("avx2"))) inline bool scan_avx2(const char* p, std::size_t n, std::size_t* at,
+                                                      std::uint64_t& counted) {
+  const __m256i cr = _mm256_set1_epi8('\r');
+  const __m256i lf = _mm256_set1_epi8('\n');
+  const __m256i ctrlz = _mm256_set1_epi8('\x1a');
+  const __m256i colon = _mm256_set1_epi8(':');
+  std::size_t i = *at;
+  while (i + 33 <= n) {
+    __m256i lane_counts = _mm256_setzero_si256();
+    const std::size_t stop = i + 255 * 32;
+    for (; i + 33 <= n && i < stop; i += 32) {
+      const __m256i here = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
+      const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i + 1));
+      const __m256i back = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i - 18));
+      const __m256i crs = _mm256_cmpeq_epi8(here, cr);
+      lane_counts = _mm256_sub_epi8(lane_counts, crs);
+      const __m256i odd = _mm256_or_si256(
+          _mm256_or_si256(_mm256_andnot_si256(_mm256_cmpeq_epi8(next, lf), crs),
+                          _mm256_cmpeq_epi8(here, ctrlz)),
+          _mm256_and_si256(_mm256_cmpeq_epi8(here, colon), _mm256_cmpeq_epi8(back, lf)));
+      for (auto bits = static_cast<unsigned>(_mm256_movemask_epi8(odd)); bits != 0;
+           bits &= bits - 1) {
+        std::uint64_t unused = 0;
+        if (byte_changes(p, n, i + static_cast<std::size_t>(__builtin_ctz(bits)), unused))
+          return false;
+      }
+    }
+    const __m256i sums = _mm256_sad_epu8(lane_counts, _mm256_setzero_si256());
+    counted += static_cast<std::uint64_t>(_mm256_extract_epi64(sums, 0)) +
+               static_cast<std::uint64_t>(_mm256_extract_epi64(sums, 1)) +
+               static_cast<std::uint64_t>(_mm256_extract_epi64(sums, 2)) +
+               static_cast<std::uint64_t>(_mm256_extract_epi64(sums, 3));
+  }
+  *at = i;
+  return true;
+}
+
+}  // namespace clean_scan_detail
+
+enum class CleanScanWidth { k16, k32 };
+
+inline bool cpu_has_avx2() {
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+}
+
+// One pass over the bytes with vectors of the width given: the head and the
+// tail byte by byte, the rest a vector at a time.
+inline bool lines_unchanged_vector(const char* p, std::size_t n, std::uint64_t& lines,
+                                   CleanScanWidth width) {
+  using clean_scan_detail::byte_changes;
+  // The last line needs its line end too.
+  if (n > 0 && (n < 2 || p[n - 1] != '\n' || p[n - 2] != '\r')) return false;
+  std::uint64_t counted = 0;
+  std::size_t i = n < 19 ? n : 19;
+  for (std::size_t q = 0; q < i; ++q)
+    if (byte_changes(p, n, q, counted)) return false;
+  if (width == CleanScanWidth::k32 && !clean_scan_detail::scan_avx2(p, n, &i, counted))
+    return false;
+  if (!clean_scan_detail::scan_sse2(p, n, &i, counted)) return false;
+  for (; i < n; ++i)
+    if (byte_changes(p, n, i, counted)) return false;
+  lines += counted;
+  return true;
+}
+#endif
+
+// The fastest of the ways this processor has.
+inline bool lines_unchanged(const char* p, std::size_t n, std::uint64_t& lines) {
+#if defined(TX_CLEAN_SCAN_X86)
+  return lines_unchanged_vector(p, n, lines,
+                                cpu_has_avx2() ? CleanScanWidth::k32 : CleanScanWidth::k16);
+#else
+  return lines_unchanged_plain(p, n, lines);
+#endif
+}
+
+}  // namespace tx
