@@ -89,8 +89,12 @@ RunResult run_program(const std::string& program, const std::vector<std::string>
   return result;
 }
 
-int run_with_closed_descriptor(const std::string& program, const std::vector<std::string>& args,
-                               const std::string& cwd, int fd) {
+namespace {
+
+// A child with its standard descriptors on the null device, and closed_fd,
+// when not -1, closed.
+pid_t start_quietly(const std::string& program, const std::vector<std::string>& args,
+                    const std::string& cwd, int closed_fd) {
   std::vector<std::string> words = command_line(program, args);
   std::vector<char*> argv = argv_of(words);
   const pid_t pid = fork();
@@ -98,31 +102,25 @@ int run_with_closed_descriptor(const std::string& program, const std::vector<std
   if (pid == 0) {
     const int devnull = open("/dev/null", O_RDWR);
     for (int i = 0; i <= 2; ++i) dup2(devnull, i);
-    close(devnull);
-    close(fd);
-    if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(126);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
-  return wait_program(pid).exit_code;
-}
-
-int spawn_program(const std::string& program, const std::vector<std::string>& args,
-                  const std::string& cwd) {
-  std::vector<std::string> words = command_line(program, args);
-  std::vector<char*> argv = argv_of(words);
-  const pid_t pid = fork();
-  if (pid < 0) throw std::runtime_error("fork");
-  if (pid == 0) {
-    const int devnull = open("/dev/null", O_RDWR);
-    dup2(devnull, 0);
-    dup2(devnull, 1);
-    dup2(devnull, 2);
+    if (devnull > 2) close(devnull);
+    if (closed_fd >= 0) close(closed_fd);
     if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(126);
     execv(argv[0], argv.data());
     _exit(127);
   }
   return pid;
+}
+
+}  // namespace
+
+int run_with_closed_descriptor(const std::string& program, const std::vector<std::string>& args,
+                               const std::string& cwd, int fd) {
+  return wait_program(start_quietly(program, args, cwd, fd)).exit_code;
+}
+
+int spawn_program(const std::string& program, const std::vector<std::string>& args,
+                  const std::string& cwd) {
+  return start_quietly(program, args, cwd, -1);
 }
 
 RunResult wait_program(int pid) {
