@@ -41,8 +41,9 @@ struct LargeLog {
     std::filesystem::resize_file(path, size());  // zeros, not stored
     std::fstream out(path, std::ios::binary | std::ios::in | std::ios::out);
     for (const Piece& p : pieces) {
-      const std::string bytes = (p.at == 0 ? "" : "\r\n") + user_line(p.file);
-      out.seekp(static_cast<std::streamoff>(p.at - (p.at == 0 ? 0 : 2)));
+      // The line end of the line of zeros before it, then the line.
+      const std::string bytes = p.at == 0 ? user_line(p.file) : "\r\n" + user_line(p.file);
+      out.seekp(static_cast<std::streamoff>(p.at - (bytes.size() - user_line(p.file).size())));
       out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     }
     if (!out.flush()) throw std::runtime_error("cannot write " + path);
