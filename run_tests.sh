@@ -18,4 +18,5 @@ else
   cmake --workflow --preset release
   echo "not run: the Windows build (Wine runs x86-64 Windows programs on x86-64 machines only; this is $(uname -m))" >&2
 fi
+# shellcheck disable=SC2086 # one build directory a word
 scripts/skip-reasons.sh $builds
