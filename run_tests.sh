@@ -1,10 +1,22 @@
 #!/bin/sh
 # Builds everything with warnings as errors and runs the whole test suite:
-# the Linux programs, then the Windows programs (cross-built with mingw-w64)
-# under Wine. Ends with the list of skipped tests and their reasons.
+# the Linux programs, then on an x86-64 machine the Windows programs
+# (cross-built with mingw-w64) under Wine. Ends with the list of skipped
+# tests and their reasons. scripts/test-platforms.sh adds the ARM and 32-bit
+# PC builds and clang.
 set -eu
 cd "$(dirname "$0")"
-scripts/install-deps.sh g++-mingw-w64-x86-64 wine ansilove
-cmake --workflow --preset release
-cmake --workflow --preset windows
-scripts/skip-reasons.sh build/release build/windows
+builds=build/release
+if [ "$(uname -m)" = x86_64 ]; then
+  scripts/install-deps.sh g++-mingw-w64-x86-64 wine ansilove
+  cmake --workflow --preset release
+  cmake --workflow --preset windows
+  builds="$builds build/windows"
+else
+  # Wine runs the x86-64 Windows programs only on an x86-64 machine.
+  scripts/install-deps.sh ansilove
+  cmake --workflow --preset release
+  echo "not run: the Windows build (Wine runs x86-64 Windows programs on x86-64 machines only; this is $(uname -m))" >&2
+fi
+# shellcheck disable=SC2086 # one build directory a word
+scripts/skip-reasons.sh $builds

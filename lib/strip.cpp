@@ -19,7 +19,8 @@ void strip_feed(StripScan& scan, std::string_view piece) {
   const std::uint64_t n = piece.size();
   scan.fed += n;
   if (scan.spec_end != StripScan::kNone || n == 0) return;
-  if (o <= kColonAt && kColonAt < o + n) scan.colon = piece[kColonAt - o] == ':';
+  if (o <= kColonAt && kColonAt < o + n)
+    scan.colon = piece[static_cast<std::size_t>(kColonAt - o)] == ':';
 
   // The first " -" at or after byte 17, also across the seam of two pieces.
   std::uint64_t limit = o + n;  // specification end within this piece, absolute
@@ -50,7 +51,7 @@ void strip_feed(StripScan& scan, std::string_view piece) {
         scan.last_backslash = o + static_cast<std::uint64_t>(bs - piece.data());
     }
   }
-  scan.last_was_space = piece[n - 1] == ' ' && o + n - 1 >= kSpecStart;
+  scan.last_was_space = piece[piece.size() - 1] == ' ' && o + n - 1 >= kSpecStart;
 }
 
 std::uint64_t strip_cut(const StripScan& scan, std::uint64_t line_length) {
@@ -74,7 +75,8 @@ std::size_t STRIPCUT(std::string_view line) {
     }
   }
   if (spec_end > kFirstBackslash) {
-    if (const char* bs = find_last_byte(b + kFirstBackslash, spec_end - kFirstBackslash, '\\'))
+    if (const char* bs = find_last_byte(b + kFirstBackslash,
+                                        static_cast<std::size_t>(spec_end - kFirstBackslash), '\\'))
       return static_cast<std::size_t>(bs - b) + 1;
   }
   return kColonAt + 1;
@@ -82,7 +84,7 @@ std::size_t STRIPCUT(std::string_view line) {
 
 void STRIP(ShortString& BUFF) {
   const std::size_t cut = STRIPCUT(BUFF.view());
-  if (cut != 0) BUFF.erase1(kSpecStart + 1, cut - kSpecStart);
+  if (cut != 0) BUFF.erase1(kSpecStart + 1, static_cast<std::size_t>(cut - kSpecStart));
 }
 
 }  // namespace tx

@@ -5,6 +5,7 @@
 #   scripts/render-report.sh [TX_VIEW] [OUT.png]
 #
 # With no arguments it builds TX_VIEW (release) and writes docs/report.png.
+# TX_TEST_LAUNCHER, when set, runs a TX_VIEW built for another processor.
 set -eu
 cd "$(dirname "$0")/.."
 program=${1:-}
@@ -17,7 +18,7 @@ if [ -z "$program" ]; then
 fi
 work=$(mktemp -d "${TMPDIR:-/tmp}/txrender-XXXXXX")
 trap 'rm -rf "$work"' EXIT
-"$program" "$work" examples/UPLOADS.LOG examples/DOWNLOAD.LOG Al Vorquist 2>/dev/null
+${TX_TEST_LAUNCHER:-} "$program" "$work" examples/UPLOADS.LOG examples/DOWNLOAD.LOG Al Vorquist 2>/dev/null
 # The page as a DOS text screen of 80 columns, with its 8x16 font.
 ansilove -q -t ans -f 80x25 -c 80 -o "$out" "$work/TX_VIEW.ANS" >/dev/null
 echo "rendered $out"

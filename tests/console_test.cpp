@@ -74,6 +74,7 @@ TEST_F(ViewConsole, OnlyTheRuntimeErrorReportGoesToStandardOutput) {
     GTEST_SKIP() << "fiu-run (Debian package fiu-utils) is not installed";
   if (programs_sanitized())
     GTEST_SKIP() << "fiu's preloaded library cannot run beside the sanitizer runtime";
+  if (const std::string why = fiu_cannot_act_on(TX_VIEW_PROGRAM); !why.empty()) GTEST_SKIP() << why;
   const PtyResult r = run_in_pty("/usr/bin/fiu-run",
                                  {"-x", "-c", "enable name=posix/io/rw/read,failinfo=5",
                                   TX_VIEW_PROGRAM, dir.path(), "UP.LOG", "DOWN.LOG", "Al"},

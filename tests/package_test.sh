@@ -2,10 +2,14 @@
 # Makes the packages of a build with CPack, unpacks them into a scratch root
 # the way a sysop installs them, and runs the installed programs.
 #
-#   package_test.sh deb BUILD-DIR SOURCE-DIR
+#   package_test.sh deb BUILD-DIR SOURCE-DIR ARCH [LAUNCHER [CROSS-ROOT]]
 #   package_test.sh zip BUILD-DIR SOURCE-DIR WINE OBJDUMP
 #
-# deb: the .deb goes in with dpkg -x and the .tar.gz with tar; zip: the
+# deb: the .deb goes in with dpkg -x and the .tar.gz with tar; the .deb must
+# be for Debian architecture ARCH and depend on the packages of every library
+# the programs load. A build for another processor names the launcher that
+# runs its programs here (qemu-user, or the target's dynamic loader) and the
+# root of its cross libraries. zip: the
 # Windows .zip, whose programs run under Wine and may need no DLL beyond the
 # system's own. The installed programs must give the same bytes as the
 # built ones (whose output the other tests check).
@@ -36,6 +40,15 @@ same_results() { # dir-a dir-b
   [ -s "$1/txt/TX_VIEW.ANS" ] || fail "empty report"
   ! grep -q 'C:\\' "$1/UPLOADS.LOG" || fail "TX_CLEAN left a path in UPLOADS.LOG"
 }
+# The package that owns a library file; the path ldd names may be a link or
+# stand on either side of the merged /usr.
+package_of() {
+  real=$(readlink -f "$1")
+  for f in "$1" "$real" "${real#/usr}"; do
+    dpkg -S "$f" 2>/dev/null | sed -n '1s/[:,].*//p' | grep . && return
+  done
+  true
+}
 check_manual() {
   need_file "$1/TX_VIEW.1"
   need_file "$1/TX_CLEAN.1"
@@ -50,6 +63,7 @@ check_manual() {
 cd "$scratch"
 case $mode in
 deb)
+  arch=$4 launcher=${5:-} root=${6:-}
   cpack -G "DEB;TGZ" --config "$build/CPackConfig.cmake" -B "$scratch/pk" >/dev/null
   deb=$(ls "$scratch"/pk/*.deb) || fail "no .deb made"
   tgz=$(ls "$scratch"/pk/*.tar.gz) || fail "no .tar.gz made"
@@ -63,11 +77,27 @@ deb)
   check_manual "$usr/share/man/man1"
   need_file "$usr/share/doc/torvexal-tools/README.md"
   dpkg-deb -f "$deb" Package | grep -qx torvexal-tools || fail "wrong package name"
+  got=$(dpkg-deb -f "$deb" Architecture)
+  [ "$got" = "$arch" ] || fail "the .deb is for architecture $got, not $arch"
+  depends=$(dpkg-deb -f "$deb" Depends)
+  for p in TX_VIEW TX_CLEAN; do
+    for lib in $(objdump -p "$usr/bin/$p" | awk '$1 == "NEEDED" { print $2 }'); do
+      if [ -n "$root" ]; then
+        # Debian's cross packages carry the target's package name and a suffix.
+        owner=$(dpkg -S "$root/lib/$lib" | sed -n "1s/-$arch-cross:.*//p")
+      else
+        owner=$(package_of "$(ldd "$usr/bin/$p" | awk -v lib="$lib" '$1 == lib { print $3 }')")
+      fi
+      [ -n "$owner" ] || fail "no package owns $lib, which $p loads"
+      echo "$depends" | tr ',' '\n' | awk -v p="$owner" '$1 == p { found = 1 } END { exit !found }' ||
+        fail "$p loads $lib from $owner, but the .deb depends on: $depends"
+    done
+  done
 
-  run_view "$build/viewer/TX_VIEW" built
-  run_clean "$build/stripper/TX_CLEAN" built
-  run_view "$usr/bin/tx_view" installed
-  run_clean "$usr/bin/tx_clean" installed
+  run_view "$build/viewer/TX_VIEW" built "$launcher"
+  run_clean "$build/stripper/TX_CLEAN" built "$launcher"
+  run_view "$usr/bin/tx_view" installed "$launcher"
+  run_clean "$usr/bin/tx_clean" installed "$launcher"
   same_results installed built
 
   mkdir "$scratch/tar"
@@ -75,8 +105,8 @@ deb)
   top=$(ls -d "$scratch"/tar/*/)
   for p in TX_VIEW TX_CLEAN tx_view tx_clean; do [ -x "$top/bin/$p" ] || fail "no $p in the .tar.gz"; done
   check_manual "$top/share/man/man1"
-  run_view "$top/bin/tx_view" from_tar
-  run_clean "$top/bin/tx_clean" from_tar
+  run_view "$top/bin/tx_view" from_tar "$launcher"
+  run_clean "$top/bin/tx_clean" from_tar "$launcher"
   same_results from_tar built
   ;;
 zip)

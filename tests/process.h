@@ -1,7 +1,8 @@
 // Running a built program as its own process, the way a batch job does:
 // arguments, working directory, standard output and standard error captured
 // apart, exit code. TX_TEST_LAUNCHER, when set, is put in front of the
-// program (for example an emulator that runs a build for another system).
+// program on POSIX systems: an emulator (qemu-user) or a dynamic loader that
+// runs a build for another processor.
 #pragma once
 
 #include <string>
@@ -25,6 +26,17 @@ RunResult run_program(const std::string& program, const std::vector<std::string>
 // careless scheduler starts it; the other two go nowhere (POSIX only).
 int run_with_closed_descriptor(const std::string& program, const std::vector<std::string>& args,
                                const std::string& cwd, int fd);
+
+// The same for a program started through another command that runs it
+// (setpriv, fiu-run): the wrapper's words come first, then the launcher, the
+// program and its arguments.
+RunResult run_wrapped(const std::vector<std::string>& wrapper, const std::string& program,
+                      const std::vector<std::string>& args, const std::string& cwd);
+// The words that start a program: the wrapper, the launcher, the program,
+// its arguments.
+std::vector<std::string> launch_words(const std::vector<std::string>& wrapper,
+                                      const std::string& program,
+                                      const std::vector<std::string>& args);
 
 // Starts a program with its output thrown away and returns its process id,
 // for tests that interrupt it; wait_program returns what run_program would.
@@ -59,6 +71,10 @@ bool have_command(const std::string& name);
 // True when the programs under test carry the sanitizer runtime, which does
 // not mix with preloaded fault-injection libraries.
 bool programs_sanitized();
+// Why fiu's preloaded library (fiu-run) cannot act on a program: it is built
+// for another processor than the program, which then runs under an emulator
+// or ignores the library. Empty when it can act.
+std::string fiu_cannot_act_on(const std::string& program);
 
 // Where TX_VIEW puts a report: the directory and the name joined with the
 // system's separator, unless the directory already ends in one.
@@ -85,7 +101,7 @@ class HeldOpen {
   HeldOpen& operator=(const HeldOpen&) = delete;
 
  private:
-  void* handle_;
+  [[maybe_unused]] void* handle_;  // the Windows handle; POSIX has none
 };
 
 // Ends a program started by spawn_program at once, as kill -9 does.

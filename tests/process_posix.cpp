@@ -18,19 +18,6 @@ namespace txtest {
 
 namespace {
 
-// The command line: the launcher's words, if any, the program, its arguments.
-std::vector<std::string> command_line(const std::string& program,
-                                      const std::vector<std::string>& args) {
-  std::vector<std::string> words;
-  if (const char* launcher = std::getenv("TX_TEST_LAUNCHER"); launcher && *launcher) {
-    std::istringstream in(launcher);
-    for (std::string w; in >> w;) words.push_back(w);
-  }
-  words.push_back(program);
-  words.insert(words.end(), args.begin(), args.end());
-  return words;
-}
-
 std::vector<char*> argv_of(std::vector<std::string>& words) {
   std::vector<char*> argv;
   for (auto& w : words) argv.push_back(w.data());
@@ -38,11 +25,35 @@ std::vector<char*> argv_of(std::vector<std::string>& words) {
   return argv;
 }
 
-}  // namespace
+// The processor an ELF file is built for: its class (32 or 64 bits) and
+// machine, as "64-bit x86-64"; empty when it is no ELF file.
+std::string elf_machine(const std::string& path) {
+  unsigned char h[20] = {};
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return "";
+  const ssize_t n = read(fd, h, sizeof h);
+  close(fd);
+  const unsigned char magic[4] = {0x7f, 'E', 'L', 'F'};
+  if (n != static_cast<ssize_t>(sizeof h) || std::memcmp(h, magic, sizeof magic) != 0) return "";
+  // e_machine, two bytes at offset 18 in the file's own byte order.
+  const unsigned lo = h[5] == 2 ? h[19] : h[18], hi = h[5] == 2 ? h[18] : h[19];
+  const unsigned machine = hi * 256 + lo;
+  const std::string bits = h[4] == 2 ? "64-bit " : "32-bit ";
+  switch (machine) {
+    case 3:
+      return bits + "i386";
+    case 40:
+      return bits + "ARM";
+    case 62:
+      return bits + "x86-64";
+    case 183:
+      return bits + "AArch64";
+    default:
+      return bits + "machine " + std::to_string(machine);
+  }
+}
 
-RunResult run_program(const std::string& program, const std::vector<std::string>& args,
-                      const std::string& cwd, bool broken_stderr) {
-  std::vector<std::string> words = command_line(program, args);
+RunResult run_words(std::vector<std::string> words, const std::string& cwd, bool broken_stderr) {
   std::vector<char*> argv = argv_of(words);
 
   int out_pipe[2], err_pipe[2];
@@ -89,13 +100,38 @@ RunResult run_program(const std::string& program, const std::vector<std::string>
   return result;
 }
 
+}  // namespace
+
+std::vector<std::string> launch_words(const std::vector<std::string>& wrapper,
+                                      const std::string& program,
+                                      const std::vector<std::string>& args) {
+  std::vector<std::string> words = wrapper;
+  if (const char* launcher = std::getenv("TX_TEST_LAUNCHER"); launcher && *launcher) {
+    std::istringstream in(launcher);
+    for (std::string w; in >> w;) words.push_back(w);
+  }
+  words.push_back(program);
+  words.insert(words.end(), args.begin(), args.end());
+  return words;
+}
+
+RunResult run_program(const std::string& program, const std::vector<std::string>& args,
+                      const std::string& cwd, bool broken_stderr) {
+  return run_words(launch_words({}, program, args), cwd, broken_stderr);
+}
+
+RunResult run_wrapped(const std::vector<std::string>& wrapper, const std::string& program,
+                      const std::vector<std::string>& args, const std::string& cwd) {
+  return run_words(launch_words(wrapper, program, args), cwd, false);
+}
+
 namespace {
 
 // A child with its standard descriptors on the null device, and closed_fd,
 // when not -1, closed.
 pid_t start_quietly(const std::string& program, const std::vector<std::string>& args,
                     const std::string& cwd, int closed_fd) {
-  std::vector<std::string> words = command_line(program, args);
+  std::vector<std::string> words = launch_words({}, program, args);
   std::vector<char*> argv = argv_of(words);
   const pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork");
@@ -186,6 +222,17 @@ bool programs_sanitized() {
 #else
   return false;
 #endif
+}
+
+std::string fiu_cannot_act_on(const std::string& program) {
+  const std::string library = "/usr/lib/fiu/fiu_posix_preload.so";
+  const std::string lib_machine = elf_machine(library), program_machine = elf_machine(program);
+  if (lib_machine.empty()) return "fiu's preloaded library " + library + " is missing";
+  if (lib_machine != program_machine)
+    return "fiu's preloaded library is built for " + lib_machine + ", the program for " +
+           (program_machine.empty() ? "no ELF machine" : program_machine) +
+           ": it would act on the emulator or loader that runs it, or not at all";
+  return "";
 }
 
 TempDir::TempDir() {

@@ -132,6 +132,25 @@ RunResult run_program(const std::string& program, const std::vector<std::string>
   return result;
 }
 
+// Windows runs the programs themselves: no launcher goes between.
+std::vector<std::string> launch_words(const std::vector<std::string>& wrapper,
+                                      const std::string& program,
+                                      const std::vector<std::string>& args) {
+  std::vector<std::string> words = wrapper;
+  words.push_back(program);
+  words.insert(words.end(), args.begin(), args.end());
+  return words;
+}
+
+RunResult run_wrapped(const std::vector<std::string>& wrapper, const std::string& program,
+                      const std::vector<std::string>& args, const std::string& cwd) {
+  if (wrapper.empty()) return run_program(program, args, cwd);
+  std::vector<std::string> words = launch_words(wrapper, program, args);
+  const std::string first = words.front();
+  words.erase(words.begin());
+  return run_program(first, words, cwd);
+}
+
 int spawn_program(const std::string& program, const std::vector<std::string>& args,
                   const std::string& cwd) {
   const HANDLE nul = null_handle();
@@ -187,6 +206,8 @@ bool running_as_root() { return false; }
 bool have_command(const std::string&) { return false; }
 
 bool programs_sanitized() { return false; }
+
+std::string fiu_cannot_act_on(const std::string&) { return "fiu works on POSIX systems only"; }
 
 TempDir::TempDir() {
   const std::filesystem::path base = std::filesystem::temp_directory_path();

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <stdexcept>
 
+#include "process.h"
 #include "pty_runner.h"
 
 namespace txtest {
@@ -15,8 +16,7 @@ namespace txtest {
 PtyResult run_in_pty(const std::string& program, const std::vector<std::string>& args,
                      const std::string& cwd, unsigned short columns, bool echo_control,
                      const PtyWatcher& on_output) {
-  std::vector<std::string> argv_s = {program};
-  argv_s.insert(argv_s.end(), args.begin(), args.end());
+  std::vector<std::string> argv_s = launch_words({}, program, args);
   std::vector<char*> argv;
   for (auto& a : argv_s) argv.push_back(a.data());
   argv.push_back(nullptr);

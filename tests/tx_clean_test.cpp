@@ -330,6 +330,8 @@ TEST(TxCleanFaults, InjectedFailuresLeaveTheLogAsItWas) {
     GTEST_SKIP() << "fiu-run (Debian package fiu-utils) is not installed";
   if (programs_sanitized())
     GTEST_SKIP() << "fiu's preloaded library cannot run beside the sanitizer runtime";
+  if (const std::string why = fiu_cannot_act_on(TX_CLEAN_PROGRAM); !why.empty())
+    GTEST_SKIP() << why;
   const struct {
     const char* point;
     int error;
@@ -347,11 +349,10 @@ TEST(TxCleanFaults, InjectedFailuresLeaveTheLogAsItWas) {
     TempDir dir;
     const std::string log = lines_with_paths(100, nullptr);
     write_file(dir.file("UP.LOG"), log);
-    const RunResult r = run_program(
-        "/usr/bin/fiu-run",
-        {"-x", "-c", std::string("enable name=") + c.point + ",failinfo=" + std::to_string(c.error),
-         TX_CLEAN_PROGRAM, "UP.LOG"},
-        dir.path());
+    const RunResult r = run_wrapped(
+        {"/usr/bin/fiu-run", "-x", "-c",
+         std::string("enable name=") + c.point + ",failinfo=" + std::to_string(c.error)},
+        TX_CLEAN_PROGRAM, {"UP.LOG"}, dir.path());
     EXPECT_EQ(r.exit_code, c.error == 28 ? 101 : c.error) << c.point;
     EXPECT_EQ(r.out, c.report) << c.point;
     EXPECT_EQ(read_file(dir.file("UP.LOG")), log) << c.point;

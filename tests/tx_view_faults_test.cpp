@@ -34,14 +34,14 @@ TEST(TxViewFaults, AnInjectedReadError) {
     GTEST_SKIP() << "fiu-run (Debian package fiu-utils) is not installed";
   if (programs_sanitized())
     GTEST_SKIP() << "fiu's preloaded library cannot run beside the sanitizer runtime";
+  if (const std::string why = fiu_cannot_act_on(TX_VIEW_PROGRAM); !why.empty()) GTEST_SKIP() << why;
   TempDir dir;
   write_file(dir.file("LOG"), kLog);
   for (int error : {5, 74}) {
     const RunResult r =
-        run_program("/usr/bin/fiu-run",
-                    {"-x", "-c", "enable name=posix/io/rw/read,failinfo=" + std::to_string(error),
-                     TX_VIEW_PROGRAM, dir.path(), "LOG", "LOG", "Al"},
-                    dir.path());
+        run_wrapped({"/usr/bin/fiu-run", "-x", "-c",
+                     "enable name=posix/io/rw/read,failinfo=" + std::to_string(error)},
+                    TX_VIEW_PROGRAM, {dir.path(), "LOG", "LOG", "Al"}, dir.path());
     EXPECT_EQ(r.exit_code, error);
     char report[64];
     std::snprintf(report, sizeof report, "Runtime error %03d at 0001:0001.\r\n", error);
@@ -60,10 +60,9 @@ TEST(TxViewFaults, ALogTheUserMayNotRead) {
   write_file(dir.file("DOWN.LOG"), kLog);
   fs::permissions(dir.file("UP.LOG"), fs::perms(0644));
   fs::permissions(dir.file("DOWN.LOG"), fs::perms(0600));  // root's alone
-  const RunResult r = run_program("/usr/bin/setpriv",
-                                  {"--reuid=65534", "--regid=65534", "--clear-groups",
-                                   TX_VIEW_PROGRAM, dir.path(), "UP.LOG", "DOWN.LOG", "Al"},
-                                  dir.path());
+  const RunResult r =
+      run_wrapped({"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"},
+                  TX_VIEW_PROGRAM, {dir.path(), "UP.LOG", "DOWN.LOG", "Al"}, dir.path());
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(r.out, "");
   EXPECT_NE(r.err.find("Scanning DOWN.LOGCould not open DOWN.LOG\r\n"), std::string::npos);

@@ -58,7 +58,8 @@ TEST(WritePlaces, PlantedEntriesInTheTextDirectory) {
     EXPECT_EQ(read_file(dir.file("SECRET")), "root only") << c.name;
     for (const std::string report : {"TX_VIEW.ASC", "TX_VIEW.ANS"}) {
       const std::string at = dir.file("txt/" + report);
-      EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(at))) << c.name << ", " << report;
+      // A FIFO still there would hold the read below for ever.
+      ASSERT_TRUE(fs::is_regular_file(fs::symlink_status(at))) << c.name << ", " << report;
       EXPECT_EQ(fs::hard_link_count(at), 1u) << c.name << ", " << report;
       const std::string page = read_file(at);
       EXPECT_EQ(count_of(page, "GAME.ZIP"), "2") << c.name << ", " << report;
