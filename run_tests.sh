@@ -2,8 +2,8 @@
 # Builds everything with warnings as errors and runs the whole test suite:
 # the Linux programs, then on an x86-64 machine the Windows programs
 # (cross-built with mingw-w64) under Wine. Ends with the list of skipped
-# tests and their reasons. scripts/test-platforms.sh adds the ARM and 32-bit
-# PC builds and clang.
+# tests and their reasons; then the ARM and 32-bit PC builds and clang
+# (scripts/test-platforms.sh).
 set -eu
 cd "$(dirname "$0")"
 builds=build/release
@@ -20,3 +20,6 @@ else
 fi
 # shellcheck disable=SC2086 # one build directory a word
 scripts/skip-reasons.sh $builds
+# The ARM, 32-bit PC and clang builds, and the comparison of every build's
+# reports and cleaned logs.
+scripts/test-platforms.sh

@@ -32,8 +32,8 @@ else()
   set(CPACK_DEBIAN_PACKAGE_SECTION utils)
   if(CMAKE_CROSSCOMPILING)
     # dpkg-shlibdeps knows only this machine's libraries. The programs need
-    # the C library, libgcc and libstdc++ of the target, at least in the
-    # versions of Debian's cross packages they were built against.
+    # the C library, libgcc, libstdc++, libacl and libattr of the target, at
+    # least in the versions they were built against.
     set(TX_DEB_ARCHITECTURE ${TX_DEB_ARCH})
     set(depends)
     foreach(lib libc6 libgcc-s1 libstdc++6)
@@ -43,6 +43,16 @@ else()
         message(FATAL_ERROR "${lib}-${TX_DEB_ARCH}-cross is not installed")
       endif()
       string(REGEX REPLACE "^([0-9]+(\\.[0-9]+)?).*" "\\1" version "${version}")
+      list(APPEND depends "${lib} (>= ${version})")
+    endforeach()
+    # libacl and libattr of the target, installed beside this machine's.
+    foreach(lib libacl1 libattr1)
+      execute_process(COMMAND dpkg-query -W -f=\${Version} ${lib}:${TX_DEB_ARCH}
+                      OUTPUT_VARIABLE version RESULT_VARIABLE status)
+      if(NOT status EQUAL 0)
+        message(FATAL_ERROR "${lib}:${TX_DEB_ARCH} is not installed")
+      endif()
+      string(REGEX REPLACE "^([0-9]+:)?([0-9]+(\\.[0-9]+)?).*" "\\2" version "${version}")
       list(APPEND depends "${lib} (>= ${version})")
     endforeach()
     string(JOIN ", " CPACK_DEBIAN_PACKAGE_DEPENDS ${depends})

@@ -7,7 +7,10 @@ set(CMAKE_SYSTEM_NAME Linux)
 find_program(CMAKE_C_COMPILER NAMES ${TX_CROSS_TRIPLE}-gcc REQUIRED)
 find_program(CMAKE_CXX_COMPILER NAMES ${TX_CROSS_TRIPLE}-g++ REQUIRED)
 set(TX_CROSS_ROOT /usr/${TX_CROSS_TRIPLE})
-set(CMAKE_FIND_ROOT_PATH ${TX_CROSS_ROOT})
+# Libraries of the target that Debian installs beside this machine's own
+# (multiarch: /usr/lib/TRIPLE, headers in /usr/include), such as libacl and
+# libattr, are found under / as well.
+set(CMAKE_FIND_ROOT_PATH ${TX_CROSS_ROOT} /)
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)

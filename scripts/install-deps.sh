@@ -12,5 +12,15 @@ done
 echo "installing:$missing" >&2
 as_root=""
 [ "$(id -u)" -eq 0 ] || as_root="sudo"
+# A package of another architecture (libacl1-dev:arm64) needs that
+# architecture known to dpkg first.
+for p in $missing; do
+  case "$p" in
+    *:*)
+      arch=${p#*:}
+      dpkg --print-foreign-architectures | grep -qx "$arch" || $as_root dpkg --add-architecture "$arch"
+      ;;
+  esac
+done
 $as_root apt-get update -qq
 DEBIAN_FRONTEND=noninteractive $as_root apt-get install -y -qq $missing

@@ -17,6 +17,7 @@ deps="clang libc++-14-dev libc++abi-14-dev googletest"
 if [ "$(uname -m)" = x86_64 ]; then
   presets="linux-aarch64 linux-armhf linux-i386 clang"
   deps="$deps g++-aarch64-linux-gnu g++-arm-linux-gnueabihf g++-i686-linux-gnu qemu-user"
+  for arch in arm64 armhf i386; do deps="$deps libacl1-dev:$arch libattr1-dev:$arch"; done
 fi
 # shellcheck disable=SC2086 # one package a word
 scripts/install-deps.sh $deps

@@ -52,8 +52,8 @@ TEST(WritePlaces, PlantedEntriesInTheTextDirectory) {
       }
       if (c.plant == "devfull") fs::create_symlink("/dev/full", at);
     }
-    const RunResult r = run_program("/usr/bin/timeout",
-                                    {"20", TX_VIEW_PROGRAM, "txt", "LOG", "LOG", "Al"}, dir.path());
+    const RunResult r = run_wrapped({"/usr/bin/timeout", "20"}, TX_VIEW_PROGRAM,
+                                    {"txt", "LOG", "LOG", "Al"}, dir.path());
     EXPECT_EQ(r.exit_code, 0) << c.name << ": " << r.out;
     EXPECT_EQ(read_file(dir.file("SECRET")), "root only") << c.name;
     for (const std::string report : {"TX_VIEW.ASC", "TX_VIEW.ANS"}) {
@@ -122,7 +122,9 @@ TEST(WritePlaces, ClosedStandardDescriptors) {
   }
   // With standard output closed and a read that fails, the report of it goes
   // nowhere, not into TX_VIEW.ASC.
-  if (!have_command("fiu-run") || programs_sanitized()) return;
+  if (!have_command("fiu-run") || programs_sanitized() ||
+      !fiu_cannot_act_on(TX_VIEW_PROGRAM).empty())
+    return;
   TempDir dir;
   write_file(dir.file("LOG"), log);
   const int code =
