@@ -82,9 +82,13 @@ deb)
   depends=$(dpkg-deb -f "$deb" Depends)
   for p in TX_VIEW TX_CLEAN; do
     for lib in $(objdump -p "$usr/bin/$p" | awk '$1 == "NEEDED" { print $2 }'); do
-      if [ -n "$root" ]; then
+      if [ -n "$root" ] && [ -e "$root/lib/$lib" ]; then
         # Debian's cross packages carry the target's package name and a suffix.
         owner=$(dpkg -S "$root/lib/$lib" | sed -n "1s/-$arch-cross:.*//p")
+      elif [ -n "$root" ]; then
+        # Other libraries of the target stand beside this machine's own
+        # (multiarch), in packages of the target's architecture.
+        owner=$(dpkg -S "*/$lib" 2>/dev/null | sed -n "s/:$arch: .*//p" | sed -n 1p)
       else
         owner=$(package_of "$(ldd "$usr/bin/$p" | awk -v lib="$lib" '$1 == lib { print $3 }')")
       fi
