@@ -25,5 +25,9 @@ if(TX_CROSS_LOADER)
                                     ${TX_CROSS_ROOT}/lib)
 else()
   find_program(TX_QEMU NAMES qemu-${TX_QEMU_CPU} REQUIRED)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${TX_QEMU} -L ${TX_CROSS_ROOT})
+  # The cross C library comes first: the target's own, when Debian has it
+  # installed beside this machine's (for libacl and libattr), is of another
+  # build than the cross dynamic loader and must not be mixed with it.
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${TX_QEMU} -L ${TX_CROSS_ROOT} -E
+                                    LD_LIBRARY_PATH=${TX_CROSS_ROOT}/lib)
 endif()
