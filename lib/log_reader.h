@@ -17,6 +17,7 @@
 
 #include "platform.h"
 #include "short_string.h"
+#include "text_scan.h"
 
 namespace tx {
 
@@ -37,6 +38,10 @@ struct LogReader {
   bool skip_lf = false;          // the last line ended in a CR at the end of the data read
   bool skipping = false;         // inside the rest of a line longer than the buffer
   std::uint64_t cut_length = 0;  // full length of that line, counted while skipping
+  // Used by next_hit only:
+  std::size_t scanned = 0;  // places of buf below this have been searched (none below pos)
+  bool count = false;       // count the lines passed in lines
+  std::uint64_t lines = 0;
 };
 
 // One line as read: text is all of it unless the line filled the whole
@@ -73,6 +78,24 @@ std::uint64_t finish_cut_line(LogReader& r);
 
 // The next block of whole lines, or false when the log has ended.
 bool next_block(LogReader& r, LogBlock& block);
+
+// A line that carries the searched text in its first 255 bytes: text is
+// all of it, or the buffer's worth for a line longer than the buffer;
+// offset is where it starts in the file.
+struct LogHit {
+  std::string_view text;
+  std::uint64_t offset = 0;
+};
+
+// The next line of the log that carries the finder's text in its first 255
+// bytes, or false when the log has ended. The text must hold no CR and no
+// Ctrl-Z. With r.count set, every line passed, with the text or without, is
+// counted in r.lines. The log is searched for the text and for the Ctrl-Z in
+// one pass; only around a place where the text stands are line ends looked
+// for. A reader is read either with next_hit alone or with the other
+// functions, and needs a buffer of at least kMinHitBuffer bytes.
+inline constexpr std::size_t kMinHitBuffer = 1024;
+bool next_hit(LogReader& r, const TextFinder& f, LogHit& hit);
 
 // Lets a log that ended at the end of its file go on, for a file that grows
 // while it is read. No effect after a Ctrl-Z.

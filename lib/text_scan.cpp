@@ -1,0 +1,227 @@
+#include "text_scan.h"
+
+#include <cstdint>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
+#include <immintrin.h>
+#define TX_HAVE_AVX2_KERNEL 1
+#endif
+
+namespace tx {
+namespace {
+
+// How common a byte is in log text, roughly: dates, times and separators
+// most, then the upper-case letters of file and directory names, then the
+// letters of people's names; rare letters, other marks and bytes above 127
+// least.
+int commonness(unsigned char c) {
+  if (c == ' ') return 255;
+  if ((c >= '0' && c <= '9') || c == '-' || c == ':' || c == '\\' || c == '.') return 200;
+  if (c >= 'A' && c <= 'Z') return c == 'Q' || c == 'X' || c == 'Z' || c == 'J' ? 60 : 150;
+  if (c >= 'a' && c <= 'z') {
+    if (std::strchr("eaoinrstl", c) != nullptr) return 120;
+    if (c == 'q' || c == 'x' || c == 'z' || c == 'j') return 30;
+    return 80;
+  }
+  if (c >= 0x80) return 20;
+  if (c < 0x20) return 10;
+  return 50;
+}
+
+// Whether text stands at p; inline, as most candidates fail in the first bytes.
+inline bool text_at(const char* p, std::string_view text) {
+  const char* t = text.data();
+  std::size_t m = text.size();
+  for (; m >= 8; m -= 8, p += 8, t += 8) {
+    std::uint64_t a;
+    std::uint64_t b;
+    std::memcpy(&a, p, 8);
+    std::memcpy(&b, t, 8);
+    if (a != b) return false;
+  }
+  for (; m > 0; --m)
+    if (*p++ != *t++) return false;
+  return true;
+}
+
+// The places from q on, one at a time.
+std::size_t scan_bytes(const TextFinder& f, const char* p, std::size_t n, std::size_t q,
+                       std::size_t limit, char stop) {
+  const char* t = f.text.data();
+  const std::size_t m = f.text.size();
+  const char c1 = t[f.at1];
+  const char c2 = t[f.at2];
+  for (; q < limit; ++q) {
+    if (p[q] == stop) return q;
+    if (q + m <= n && p[q + f.at1] == c1 && p[q + f.at2] == c2 && text_at(p + q, f.text)) return q;
+  }
+  return limit;
+}
+
+std::size_t scan_portable(const TextFinder& f, const char* p, std::size_t n, std::size_t limit,
+                          char stop) {
+  return scan_bytes(f, p, n, 0, limit, stop);
+}
+
+// The first place of a vector step, of those whose bits are set in cands
+// (the places where both tried bytes stand) and stops (where the stop byte
+// stands), that ends the scan; width when none does.
+inline unsigned settle(const TextFinder& f, const char* at, unsigned cands, unsigned stops,
+                       unsigned width) {
+  if (stops != 0) cands &= (stops & (0u - stops)) - 1;  // places before the first stop
+  while (cands != 0) {
+    const auto bit = static_cast<unsigned>(__builtin_ctz(cands));
+    if (text_at(at + bit, f.text)) return bit;
+    cands &= cands - 1;
+  }
+  return stops != 0 ? static_cast<unsigned>(__builtin_ctz(stops)) : width;
+}
+
+#if defined(__SSE2__)
+std::size_t scan_sse2(const TextFinder& f, const char* p, std::size_t n, std::size_t limit,
+                      char stop) {
+  const std::size_t m = f.text.size();
+  const __m128i vstop = _mm_set1_epi8(stop);
+  const __m128i v1 = _mm_set1_epi8(f.text[f.at1]);
+  const __m128i v2 = _mm_set1_epi8(f.text[f.at2]);
+  std::size_t q = 0;
+  // A step takes 16 places below limit whose whole text lies inside the n bytes.
+  for (; q + 16 <= limit && q + 16 + m - 1 <= n; q += 16) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + q));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + q + f.at1));
+    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + q + f.at2));
+    const auto stops = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(a, vstop)));
+    const auto cands = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(b, v1), _mm_cmpeq_epi8(c, v2))));
+    if ((stops | cands) != 0) {
+      const unsigned at = settle(f, p + q, cands, stops, 16);
+      if (at < 16) return q + at;
+    }
+  }
+  return scan_bytes(f, p, n, q, limit, stop);
+}
+#endif
+
+#if defined(TX_HAVE_AVX2_KERNEL)
+__attribute__((target("avx2"))) std::size_t scan_avx2(const TextFinder& f, const char* p,
+                                                      std::size_t n, std::size_t limit, char stop) {
+  const std::size_t m = f.text.size();
+  const __m256i vstop = _mm256_set1_epi8(stop);
+  const __m256i v1 = _mm256_set1_epi8(f.text[f.at1]);
+  const __m256i v2 = _mm256_set1_epi8(f.text[f.at2]);
+  std::size_t q = 0;
+  for (; q + 32 <= limit && q + 32 + m - 1 <= n; q += 32) {
+    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + q));
+    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + q + f.at1));
+    const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + q + f.at2));
+    const auto stops = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(a, vstop)));
+    const auto cands = static_cast<unsigned>(
+        _mm256_movemask_epi8(_mm256_and_si256(_mm256_cmpeq_epi8(b, v1), _mm256_cmpeq_epi8(c, v2))));
+    if ((stops | cands) != 0) {
+      const unsigned at = settle(f, p + q, cands, stops, 32);
+      if (at < 32) return q + at;
+    }
+  }
+  return scan_sse2(f, p + q, n - q, limit - q, stop) + q;
+}
+
+bool cpu_has_avx2() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2") != 0;
+}
+#endif
+
+ScanKernel kernel_of(ScanPath path) {
+  switch (path) {
+#if defined(__SSE2__)
+    case ScanPath::kSse2:
+      return scan_sse2;
+#endif
+#if defined(TX_HAVE_AVX2_KERNEL)
+    case ScanPath::kAvx2:
+      return cpu_has_avx2() ? scan_avx2 : nullptr;
+#endif
+    case ScanPath::kPortable:
+      return scan_portable;
+    default:
+      return nullptr;
+  }
+}
+
+bool g_path_chosen = false;
+ScanPath g_chosen_path = ScanPath::kPortable;
+
+}  // namespace
+
+TextFinder make_finder(std::string_view text, ScanPath path) {
+  TextFinder f;
+  f.text = text;
+  f.kernel = kernel_of(path);
+  if (f.kernel == nullptr) f.kernel = scan_portable;
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  for (std::size_t i = 1; i < text.size(); ++i)
+    if (commonness(byte(i)) < commonness(byte(f.at1))) f.at1 = i;
+  // The second byte: the rarest other one, of another value where there is
+  // one; of equally rare ones the one furthest from the first.
+  f.at2 = f.at1;
+  bool found = false;
+  bool other_value = false;
+  std::size_t distance = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (i == f.at1) continue;
+    const bool differs = byte(i) != byte(f.at1);
+    const std::size_t d = i > f.at1 ? i - f.at1 : f.at1 - i;
+    bool better = !found;
+    if (found && differs != other_value) {
+      better = differs;
+    } else if (found) {
+      const int c = commonness(byte(i));
+      const int best = commonness(byte(f.at2));
+      better = c < best || (c == best && d > distance);
+    }
+    if (better) {
+      f.at2 = i;
+      found = true;
+      other_value = differs;
+      distance = d;
+    }
+  }
+  return f;
+}
+
+TextFinder make_finder(std::string_view text) { return make_finder(text, default_scan_path()); }
+
+std::vector<ScanPath> available_scan_paths() {
+  std::vector<ScanPath> paths;
+  for (ScanPath p : {ScanPath::kPortable, ScanPath::kSse2, ScanPath::kAvx2})
+    if (kernel_of(p) != nullptr) paths.push_back(p);
+  return paths;
+}
+
+ScanPath default_scan_path() {
+  if (g_path_chosen) return g_chosen_path;
+  return available_scan_paths().back();
+}
+
+void choose_scan_path(ScanPath path) {
+  g_path_chosen = true;
+  g_chosen_path = path;
+}
+
+const char* scan_path_name(ScanPath path) {
+  switch (path) {
+    case ScanPath::kSse2:
+      return "SSE2";
+    case ScanPath::kAvx2:
+      return "AVX2";
+    case ScanPath::kPortable:
+      break;
+  }
+  return "portable";
+}
+
+}  // namespace tx
