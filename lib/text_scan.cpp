@@ -165,30 +165,14 @@ TextFinder make_finder(std::string_view text, ScanPath path) {
   const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
   for (std::size_t i = 1; i < text.size(); ++i)
     if (commonness(byte(i)) < commonness(byte(f.at1))) f.at1 = i;
-  // The second byte: the rarest other one, of another value where there is
-  // one; of equally rare ones the one furthest from the first.
-  f.at2 = f.at1;
-  bool found = false;
-  bool other_value = false;
-  std::size_t distance = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (i == f.at1) continue;
-    const bool differs = byte(i) != byte(f.at1);
-    const std::size_t d = i > f.at1 ? i - f.at1 : f.at1 - i;
-    bool better = !found;
-    if (found && differs != other_value) {
-      better = differs;
-    } else if (found) {
-      const int c = commonness(byte(i));
-      const int best = commonness(byte(f.at2));
-      better = c < best || (c == best && d > distance);
-    }
-    if (better) {
-      f.at2 = i;
-      found = true;
-      other_value = differs;
-      distance = d;
-    }
+  // The second byte is the last one: names that start alike, a board's
+  // usual near-misses, differ most often at their ends. Where the rarest
+  // byte is the last, the second is the rarest of the others.
+  f.at2 = text.size() - 1;
+  if (f.at2 == f.at1 && f.at1 > 0) {
+    f.at2 = 0;
+    for (std::size_t i = 1; i < f.at1; ++i)
+      if (commonness(byte(i)) < commonness(byte(f.at2))) f.at2 = i;
   }
   return f;
 }
