@@ -1,5 +1,6 @@
 #include "text_scan.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -62,9 +63,35 @@ std::size_t scan_bytes(const TextFinder& f, const char* p, std::size_t n, std::s
   return limit;
 }
 
+// Without vector instructions of its own, the scan leaves the byte search
+// to the C library's memchr, which is fast on most processors: a stretch at a
+// time is searched for the stop byte, and the stretch up to it for the
+// rarest of the text's bytes.
 std::size_t scan_portable(const TextFinder& f, const char* p, std::size_t n, std::size_t limit,
                           char stop) {
-  return scan_bytes(f, p, n, 0, limit, stop);
+  constexpr std::size_t kStretch = 2048;
+  const std::size_t m = f.text.size();
+  const char c1 = f.text[f.at1];
+  const char c2 = f.text[f.at2];
+  // Places below last_start have their whole text inside the n bytes.
+  const std::size_t last_start = n >= m ? n - m + 1 : 0;
+  for (std::size_t from = 0; from < limit;) {
+    const std::size_t to = std::min(limit, from + kStretch);
+    const void* z = std::memchr(p + from, stop, to - from);
+    const std::size_t bound = z ? static_cast<std::size_t>(static_cast<const char*>(z) - p) : to;
+    std::size_t q = from;
+    const std::size_t q_end = std::min(bound, last_start);
+    while (q < q_end) {
+      const void* c = std::memchr(p + q + f.at1, c1, q_end - q);
+      if (c == nullptr) break;
+      q = static_cast<std::size_t>(static_cast<const char*>(c) - p) - f.at1;
+      if (p[q + f.at2] == c2 && text_at(p + q, f.text)) return q;
+      ++q;
+    }
+    if (z != nullptr) return bound;
+    from = to;
+  }
+  return limit;
 }
 
 // The first place of a vector step, of those whose bits are set in cands

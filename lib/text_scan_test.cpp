@@ -43,10 +43,22 @@ class ScanPaths : public ::testing::TestWithParam<ScanPath> {};
 TEST_P(ScanPaths, KernelAgreesWithAPlaceByPlaceSearch) {
   std::mt19937 rng(5);
   // A small alphabet with the stop byte in it, so that partial matches, whole
-  // matches and stops all come often, at every length around the steps.
-  for (std::size_t n = 0; n <= 200; ++n) {
+  // matches and stops all come often, at every length around the steps; and
+  // long runs with few stops and text only near their ends, around the
+  // portable path's 2048-byte stretches.
+  std::vector<std::size_t> lengths;
+  for (std::size_t n = 0; n <= 200; ++n) lengths.push_back(n);
+  for (std::size_t n = 2030; n <= 2070; ++n) lengths.push_back(n);
+  lengths.push_back(4097);
+  for (const std::size_t n : lengths) {
     for (int round = 0; round < 30; ++round) {
-      const std::string hay = random_text(rng, n, round % 3 ? "abc\x1a" : "abcab");
+      std::string hay = random_text(rng, n, round % 3 ? "abc\x1a" : "abcab");
+      if (n > 2000) {
+        hay = random_text(rng, n, round % 3 ? "xyz" : "xyz\x1a") +
+              random_text(rng, static_cast<std::size_t>(round) % 20, "abc");
+        hay.resize(n);
+        hay.replace(n - 20, 20, random_text(rng, 20, "abc"));
+      }
       const std::size_t m = 1 + static_cast<std::size_t>(round) % 9;
       const std::string text =
           round % 2 && m <= n ? hay.substr((n - m) / 2, m) : random_text(rng, m, "abc");
