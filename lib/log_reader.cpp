@@ -1,6 +1,7 @@
 #include "log_reader.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include "byte_scan.h"
@@ -91,11 +92,68 @@ bool at_line_start(LogReader& r) {
   }
 }
 
+// The next window of a mapped log: from the page that holds pos, with the
+// file's size looked at again when the last window reached it.
+void map_more(LogReader& r) {
+  const std::uint64_t keep = r.buf_offset + r.pos;
+  const std::uint64_t known_end = r.buf_offset + r.end;
+  if (known_end >= r.file_size) {
+    std::uint64_t size = 0;
+    if (!mappable_size(r.file, size) || size <= known_end) {
+      r.at_eof = true;
+      return;
+    }
+    r.file_size = size;
+  }
+  const std::uint64_t start = keep - keep % map_alignment();
+  const auto size = static_cast<std::size_t>(std::min<std::uint64_t>(r.cap, r.file_size - start));
+  const std::uint64_t scanned = r.buf_offset + r.scanned;
+  unmap_window(r.window);
+  if (!map_window(r.file, start, size, r.window)) IOFAIL(Site::kReadLog);
+  // Only ever read through buf.
+  r.buf = const_cast<char*>(r.window.data);
+  r.buf_offset = start;
+  r.pos = static_cast<std::size_t>(keep - start);
+  r.end = size;
+  r.scanned = static_cast<std::size_t>(std::max(scanned, keep) - start);
+}
+
 // For next_hit, whose reads are not searched for a Ctrl-Z as they come: the
 // scan finds it.
 void fill_unsearched(LogReader& r) {
   if (r.at_eof) return;
+  if (r.mapped) {
+    map_more(r);
+    return;
+  }
   r.end += read_more(r);
+}
+
+// True when no more of the line that starts at start fits in the buffer:
+// it fills all of it.
+bool fills_buffer(const LogReader& r, std::size_t start) {
+  if (r.end != r.cap) return false;
+  return r.mapped ? start < map_alignment() : start == 0;
+}
+
+// After bytes of a mapped window were read: if the file had shrunk under it,
+// the log ends at the file's new size (the bytes past it read as zeros, which
+// are neither line ends nor Ctrl-Z, so nothing was taken from them). True
+// when that happened and the scan has to look again. Bytes lost inside the
+// file are a failed read.
+bool window_shrank(LogReader& r) {
+  std::size_t lost = 0;
+  if (!r.mapped || !window_lost_bytes(lost)) return false;
+  std::uint64_t size = 0;
+  if (!mappable_size(r.file, size)) size = r.buf_offset;
+  if (size > r.buf_offset + lost) RUNERROR(EIO, Site::kReadLog);
+  r.file_size = size;
+  const std::uint64_t left = size > r.buf_offset ? size - r.buf_offset : 0;
+  if (left < r.end) r.end = static_cast<std::size_t>(left);
+  r.pos = std::min(r.pos, r.end);
+  r.scanned = std::min(r.scanned, r.end);
+  r.skip_lf = r.skip_lf && r.pos < r.end;
+  return true;
 }
 
 // Counts the lines that end in [from, to).
@@ -207,6 +265,7 @@ bool next_hit(LogReader& r, const TextFinder& f, LogHit& hit) {
     if (r.pos == r.end) {
       if (r.at_eof) {
         r.skipping = false;
+        unmap_window(r.window);
         return false;
       }
       fill_unsearched(r);
@@ -220,6 +279,7 @@ bool next_hit(LogReader& r, const TextFinder& f, LogHit& hit) {
     if (r.skipping) {
       // The rest of a line that was counted and decided when it was cut.
       const std::size_t e = line_end_from(r, r.pos);
+      if (window_shrank(r)) continue;
       if (e == r.end) {
         r.pos = r.end;
         continue;
@@ -235,6 +295,7 @@ bool next_hit(LogReader& r, const TextFinder& f, LogHit& hit) {
     std::size_t q = limit;
     if (limit > r.scanned)
       q = r.scanned + scan_text(f, r.buf + r.scanned, r.end - r.scanned, limit - r.scanned, kCtrlZ);
+    if (window_shrank(r)) continue;
     if (q < limit && r.buf[q] == kCtrlZ) {
       end_at_ctrlz(r, q);
       r.scanned = q;
@@ -243,8 +304,14 @@ bool next_hit(LogReader& r, const TextFinder& f, LogHit& hit) {
     if (q < limit) {
       // The text stands at q: the line around it decides.
       const std::size_t start = line_start_of(r, q);
+      if (start > q) {
+        // q is the LF of a CR LF line end, which no line holds.
+        r.scanned = q + 1;
+        continue;
+      }
       const std::size_t e = line_end_from(r, q + m);
-      const bool cut = e == r.end && !r.at_eof && start == 0 && r.end == r.cap;
+      if (window_shrank(r)) continue;
+      const bool cut = e == r.end && !r.at_eof && fills_buffer(r, start);
       if (e == r.end && !r.at_eof && !cut) {
         // The line goes on in bytes not read yet.
         count_ends(r, r.pos, start);
@@ -287,7 +354,7 @@ bool next_hit(LogReader& r, const TextFinder& f, LogHit& hit) {
       if (r.count) ++r.lines;
       continue;
     }
-    if (r.pos == 0 && r.end == r.cap) {
+    if (fills_buffer(r, r.pos)) {
       // One line fills the buffer, and the text stands nowhere in its first
       // 255 bytes: it is passed over.
       if (r.count) ++r.lines;
@@ -297,6 +364,20 @@ bool next_hit(LogReader& r, const TextFinder& f, LogHit& hit) {
     }
     fill_unsearched(r);
   }
+}
+
+void map_reader(LogReader& r, std::size_t window) {
+  std::uint64_t size = 0;
+  if (!mappable_size(r.file, size) || size == 0 || r.end != 0) return;
+  window = std::max(window, static_cast<std::size_t>(map_alignment()) + kMinHitBuffer);
+  const auto first = static_cast<std::size_t>(std::min<std::uint64_t>(window, size));
+  // Where the system maps no file of this kind, the log is read as before.
+  if (!map_window(r.file, 0, first, r.window)) return;
+  r.mapped = true;
+  r.file_size = size;
+  r.buf = const_cast<char*>(r.window.data);
+  r.cap = window;
+  r.end = first;
 }
 
 bool more_to_read(LogReader& r) { return at_line_start(r); }

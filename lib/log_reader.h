@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 
+#include "file_map.h"
 #include "platform.h"
 #include "short_string.h"
 #include "text_scan.h"
@@ -42,6 +43,11 @@ struct LogReader {
   std::size_t scanned = 0;  // places of buf below this have been searched (none below pos)
   bool count = false;       // count the lines passed in lines
   std::uint64_t lines = 0;
+  // With mapped set, buf is a window of the file mapped into memory, not
+  // the caller's buffer (see map_reader).
+  bool mapped = false;
+  std::uint64_t file_size = 0;  // as last seen
+  MapWindow window;
 };
 
 // One line as read: text is all of it unless the line filled the whole
@@ -89,13 +95,22 @@ struct LogHit {
 
 // The next line of the log that carries the finder's text in its first 255
 // bytes, or false when the log has ended. The text must hold no CR and no
-// Ctrl-Z. With r.count set, every line passed, with the text or without, is
-// counted in r.lines. The log is searched for the text and for the Ctrl-Z in
-// one pass; only around a place where the text stands are line ends looked
-// for. A reader is read either with next_hit alone or with the other
-// functions, and needs a buffer of at least kMinHitBuffer bytes.
+// Ctrl-Z (a user's name holds neither). With r.count set, every line passed, with the text or
+// without, is counted in r.lines. The log is searched for the text and for the Ctrl-Z in one pass;
+// only around a place where the text stands are line ends looked for. A reader is read either with
+// next_hit alone or with the other functions, and needs a buffer of at least kMinHitBuffer bytes.
 inline constexpr std::size_t kMinHitBuffer = 1024;
 bool next_hit(LogReader& r, const TextFinder& f, LogHit& hit);
+
+// Lets next_hit read a regular file through windows of the given size
+// mapped into memory, one at a time, instead of copying it into the buffer
+// (which goes unused); anything else, or a file the system does not map, it
+// still reads. Call it before the first read. Lines longer than a window are
+// cut as lines longer than the buffer are. If the file shrinks under a
+// window, the log ends at its new size; bytes the system fails to read inside
+// it are a failed read. The window is given back when the log has ended.
+inline constexpr std::size_t kMapWindow = 2 * 1024 * 1024;
+void map_reader(LogReader& r, std::size_t window = kMapWindow);
 
 // Lets a log that ended at the end of its file go on, for a file that grows
 // while it is read. No effect after a Ctrl-Z.

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "file_map.h"
 #include "log_reader.h"
 #include "process.h"
 #include "reference_lines.h"
@@ -151,8 +152,10 @@ struct Found {
   std::uint64_t lines = 0;
 };
 
+// window 0 reads into a buffer of cap bytes; any other maps windows of
+// that size.
 Found scan_with_reader(const std::string& log, std::string_view name, ScanPath path,
-                       std::size_t cap) {
+                       std::size_t cap, std::size_t window = 0) {
   TempDir dir;
   const std::string file = dir.file("log");
   write_file(file, log);
@@ -160,6 +163,7 @@ Found scan_with_reader(const std::string& log, std::string_view name, ScanPath p
   std::vector<char> buf(cap);
   LogReader r;
   attach_reader(r, h, buf.data(), buf.size());
+  if (window != 0) map_reader(r, window);
   r.count = true;
   const TextFinder f = make_finder(name, path);
   Found found;
@@ -188,13 +192,18 @@ TEST_P(ScanPaths, NextHitAgreesWithALineByLineSearch) {
   for (int round = 0; round < 120; ++round) {
     // Buffers of a few sizes, so that lines and names fall across read edges.
     const std::size_t cap = kMinHitBuffer + static_cast<std::size_t>(round % 5) * 333;
-    const std::string log =
-        generated_log(rng, name, 20 + static_cast<std::size_t>(round) * 3, cap + 50);
+    const std::string log = generated_log(rng, name, 20 + static_cast<std::size_t>(round) * 3,
+                                          (round % 2 ? cap : map_alignment() + cap) + 50);
     const Found want = scan_plainly(log, name);
     const Found got = scan_with_reader(log, name, GetParam(), cap);
     with_hits += want.hits.empty() ? 0 : 1;
     ASSERT_EQ(got.hits, want.hits) << "round " << round << " buffer " << cap;
     ASSERT_EQ(got.lines, want.lines) << "round " << round << " buffer " << cap;
+    // Mapped, in windows just larger than the smallest the reader takes.
+    const std::size_t window = map_alignment() + cap;
+    const Found mapped = scan_with_reader(log, name, GetParam(), cap, window);
+    ASSERT_EQ(mapped.hits, want.hits) << "round " << round << " window " << window;
+    ASSERT_EQ(mapped.lines, want.lines) << "round " << round << " window " << window;
   }
   EXPECT_GT(with_hits, 100);  // the logs do carry the name
 }
@@ -223,6 +232,9 @@ TEST_P(ScanPaths, NextHitEdges) {
     const Found got = scan_with_reader(log, name, GetParam(), kMinHitBuffer);
     EXPECT_EQ(got.hits, want.hits) << log;
     EXPECT_EQ(got.lines, want.lines) << log;
+    const Found mapped = scan_with_reader(log, name, GetParam(), kMinHitBuffer, 1);
+    EXPECT_EQ(mapped.hits, want.hits) << log;
+    EXPECT_EQ(mapped.lines, want.lines) << log;
   }
 }
 

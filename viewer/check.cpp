@@ -84,6 +84,8 @@ void CHECK(const std::string& s) {
     console_write("\r\n");
     return;
   }
+  // A log on disk is read where the system keeps it, without a copy.
+  map_reader(INF);
   const TextFinder finder = make_finder(USERNAME.view());
   LogHit hit;
   while (next_hit(INF, finder, hit)) {
