@@ -126,17 +126,21 @@ void BM_ScanKernel(benchmark::State& state) {
 }
 BENCHMARK(BM_ScanKernel)->ArgsProduct({{0, 1, 2}, {0, 1}});
 
-// The reader's next_hit, as TX_VIEW uses it, on the default path.
+// The reader's next_hit, as TX_VIEW uses it, on the default path: range(0)
+// 1 for the alike profile; range(1) 0 to read into a 256 KiB buffer aligned
+// to a page, 1 to map windows of the file.
 void BM_NextHit(benchmark::State& state) {
   const std::string log = profile_log(64 << 20, state.range(0) != 0);
-  state.SetLabel(state.range(0) ? "alike" : "unlike");
+  const bool mapped = state.range(1) != 0;
+  state.SetLabel(std::string(state.range(0) ? "alike" : "unlike") + (mapped ? " mapped" : " read"));
   const tx::Handle h = memory_log(log);
-  std::vector<char> buf(256 << 10);
+  alignas(4096) static char buf[256 << 10];
   const tx::TextFinder f = tx::make_finder("Al Vorquist");
   for (auto _ : state) {
     rewind(h);
     tx::LogReader r;
-    tx::attach_reader(r, h, buf.data(), buf.size());
+    tx::attach_reader(r, h, buf, sizeof buf);
+    if (mapped) tx::map_reader(r);
     tx::LogHit hit;
     std::size_t n = 0;
     while (tx::next_hit(r, f, hit)) n += hit.text.size();
@@ -145,7 +149,7 @@ void BM_NextHit(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(log.size()));
   close(static_cast<int>(h));
 }
-BENCHMARK(BM_NextHit)->Arg(0)->Arg(1);
+BENCHMARK(BM_NextHit)->ArgsProduct({{0, 1}, {0, 1}});
 
 void BM_StripCut(benchmark::State& state) {
   const std::string lines[] = {
