@@ -32,27 +32,35 @@ void ADDROW() {
   const std::string_view TID = field(11, 5);
   const std::string_view FNAVN = field(17, 12);  // padded to 12 bytes below
 
-  // The row's fixed pieces are appended as they are, with no text made for
-  // them first: this runs for every row of a large log.
+  // The row is put together in place, piece by piece, with no text made
+  // for a piece first: this runs for every row of a large log. It has at
+  // most 65 bytes.
   constexpr std::string_view kSpaces = "             ";
-  ShortString BUFF2 = kSpaces.substr(0, 13);
-  BUFF2 += kBar;
-  BUFF2 += kSpaces.substr(0, 4);
-  BUFF2 += DATO;
-  BUFF2 += kSpaces.substr(0, 4);
-  BUFF2 += kBar;
-  BUFF2 += kSpaces.substr(0, 6);
-  BUFF2 += TID;
-  BUFF2 += kSpaces.substr(0, 6);
-  BUFF2 += kBar;
-  BUFF2 += ' ';
-  BUFF2 += FNAVN;
-  BUFF2 += kSpaces.substr(0, 12 - FNAVN.size());
-  BUFF2 += ' ';
-  BUFF2 += kBar;
+  char row[80];
+  std::size_t len = 0;
+  const auto put = [&](std::string_view piece) {
+    std::memcpy(row + len, piece.data(), piece.size());
+    len += piece.size();
+  };
+  put(kSpaces.substr(0, 13));
+  put({&kBar, 1});
+  put(kSpaces.substr(0, 4));
+  put(DATO);
+  put(kSpaces.substr(0, 4));
+  put({&kBar, 1});
+  put(kSpaces.substr(0, 6));
+  put(TID);
+  put(kSpaces.substr(0, 6));
+  put({&kBar, 1});
+  put(kSpaces.substr(0, 1));
+  put(FNAVN);
+  put(kSpaces.substr(0, 12 - FNAVN.size()));
+  put(kSpaces.substr(0, 1));
+  put({&kBar, 1});
+  const std::string_view BUFF2(row, len);
   write_line(ASC, BUFF2);
 
-  BUFF = BUFF2;
+  BUFF.assign(BUFF2);
   COLOR();
   write_line(ANS, BUFF);
 }

@@ -1,5 +1,7 @@
 #include "report.h"
 
+#include <cstring>
+
 #include "credit.h"
 #include "kzb_ans.h"
 #include "tx_view.h"
@@ -16,17 +18,21 @@ void COLOR() {
     // A row of full width, the common case: the colours go between its
     // pieces in one pass, as the inserts below would place them.
     const std::string_view row = BUFF.view();
-    ShortString out = row.substr(0, 1);
     const struct {
       const ShortString& colour;
       std::size_t from, to;
     } pieces[] = {{green, 1, 14},  {white, 14, 31}, {green, 31, 32}, {white, 32, 49},
                   {green, 49, 50}, {white, 50, 64}, {green, 64, 65}};
+    char out[65 + 7 * ShortString::kCapacity];
+    std::memcpy(out, row.data(), 1);
+    std::size_t len = 1;
     for (const auto& piece : pieces) {
-      out += piece.colour;
-      out += row.substr(piece.from, piece.to - piece.from);
+      std::memcpy(out + len, piece.colour.data(), piece.colour.size());
+      len += piece.colour.size();
+      std::memcpy(out + len, row.data() + piece.from, piece.to - piece.from);
+      len += piece.to - piece.from;
     }
-    BUFF = out;
+    BUFF.assign(std::string_view(out, len));
     return;
   }
   // Right to left, so that each position still counts on the original line.
