@@ -31,7 +31,8 @@ TEST(FileMap, AWindowHoldsTheFilesBytes) {
   TempDir dir;
   const std::string path = dir.file("log");
   std::string bytes;
-  for (int i = 0; i < 20000; ++i) bytes += static_cast<char>('a' + i % 26);
+  while (bytes.size() < 2 * map_alignment() + 5000)
+    bytes += static_cast<char>('a' + bytes.size() % 26);
   write_file(path, bytes);
   const Handle h = open_log(path, false);
   std::uint64_t size = 0;
@@ -75,10 +76,10 @@ TEST(FileMap, BytesLostToAShrinkReadAsZeros) {
   close_file(h, Site::kCloseLog);
 }
 
-// A log of many lines, a few hundred KiB, the user's name in every seventh.
-std::string many_lines() {
+// A log of many lines, at least size bytes, the user's name in every seventh.
+std::string many_lines(std::size_t size) {
   std::string log;
-  for (int i = 0; log.size() < 300000; ++i) {
+  for (int i = 0; log.size() < size; ++i) {
     log += "12-Mar-94 14:05 C:\\FILES\\GAME" + std::to_string(i) + ".ZIP - ";
     log += i % 7 == 0 ? "Al Vorquist" : "Bob Smith";
     log += "\r\n";
@@ -87,9 +88,9 @@ std::string many_lines() {
 }
 
 TEST(FileMap, ALogThatShrinksDuringTheScanEndsAtItsNewSize) {
-  const std::string log = many_lines();
   const std::string name = "Al Vorquist";
   const std::size_t window = static_cast<std::size_t>(map_alignment()) * 4;
+  const std::string log = many_lines(8 * window);
   // Where the log is cut, after the scan's tenth line with the name: inside
   // the window being read, just behind it, far behind it, at a line end and
   // inside a line.
