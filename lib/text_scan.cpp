@@ -134,20 +134,51 @@ std::size_t scan_sse2(const TextFinder& f, const char* p, std::size_t n, std::si
 #endif
 
 #if defined(TX_HAVE_AVX2_KERNEL)
+__attribute__((target("avx2"))) inline __m256i avx2_load(const char* at) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+}
+
+// Where both tried bytes stand, for the 32 places from at.
+__attribute__((target("avx2"))) inline __m256i avx2_pair(const TextFinder& f, const char* at,
+                                                         __m256i v1, __m256i v2) {
+  return _mm256_and_si256(_mm256_cmpeq_epi8(avx2_load(at + f.at1), v1),
+                          _mm256_cmpeq_epi8(avx2_load(at + f.at2), v2));
+}
+
 __attribute__((target("avx2"))) std::size_t scan_avx2(const TextFinder& f, const char* p,
                                                       std::size_t n, std::size_t limit, char stop) {
   const std::size_t m = f.text.size();
   const __m256i vstop = _mm256_set1_epi8(stop);
   const __m256i v1 = _mm256_set1_epi8(f.text[f.at1]);
   const __m256i v2 = _mm256_set1_epi8(f.text[f.at2]);
+  // Places below vec_end are below limit and have their text inside n.
+  const std::size_t vec_end = std::min(limit, n >= m ? n - m + 1 : 0);
   std::size_t q = 0;
-  for (; q + 32 <= limit && q + 32 + m - 1 <= n; q += 32) {
-    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + q));
-    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + q + f.at1));
-    const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + q + f.at2));
-    const auto stops = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(a, vstop)));
-    const auto cands = static_cast<unsigned>(
-        _mm256_movemask_epi8(_mm256_and_si256(_mm256_cmpeq_epi8(b, v1), _mm256_cmpeq_epi8(c, v2))));
+  // 64 places a step, with one test for all of them: mostly nothing stands.
+  for (; q + 64 <= vec_end; q += 64) {
+    const __m256i s0 = _mm256_cmpeq_epi8(avx2_load(p + q), vstop);
+    const __m256i s1 = _mm256_cmpeq_epi8(avx2_load(p + q + 32), vstop);
+    const __m256i c0 = avx2_pair(f, p + q, v1, v2);
+    const __m256i c1 = avx2_pair(f, p + q + 32, v1, v2);
+    const __m256i any = _mm256_or_si256(_mm256_or_si256(s0, s1), _mm256_or_si256(c0, c1));
+    if (_mm256_testz_si256(any, any)) continue;
+    const auto stops0 = static_cast<unsigned>(_mm256_movemask_epi8(s0));
+    const auto cands0 = static_cast<unsigned>(_mm256_movemask_epi8(c0));
+    if ((stops0 | cands0) != 0) {
+      const unsigned at = settle(f, p + q, cands0, stops0, 32);
+      if (at < 32) return q + at;
+    }
+    const auto stops1 = static_cast<unsigned>(_mm256_movemask_epi8(s1));
+    const auto cands1 = static_cast<unsigned>(_mm256_movemask_epi8(c1));
+    if ((stops1 | cands1) != 0) {
+      const unsigned at = settle(f, p + q + 32, cands1, stops1, 32);
+      if (at < 32) return q + 32 + at;
+    }
+  }
+  for (; q + 32 <= vec_end; q += 32) {
+    const auto stops =
+        static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(avx2_load(p + q), vstop)));
+    const auto cands = static_cast<unsigned>(_mm256_movemask_epi8(avx2_pair(f, p + q, v1, v2)));
     if ((stops | cands) != 0) {
       const unsigned at = settle(f, p + q, cands, stops, 32);
       if (at < 32) return q + at;
