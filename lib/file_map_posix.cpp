@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <limits>
 
 #include "file_map.h"
 
@@ -65,7 +66,9 @@ bool mappable_size(Handle h, std::uint64_t& size) {
   struct stat st;
   if (::fstat(static_cast<int>(h), &st) != 0 || !S_ISREG(st.st_mode)) return false;
   size = static_cast<std::uint64_t>(st.st_size);
-  return true;
+  // Window offsets must fit the system's file offsets (32 bits on some
+  // 32-bit systems); a larger file is read instead.
+  return size <= static_cast<std::uint64_t>(std::numeric_limits<off_t>::max());
 }
 
 bool map_window(Handle h, std::uint64_t offset, std::size_t size, MapWindow& w) {

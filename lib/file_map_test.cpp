@@ -41,7 +41,7 @@ TEST(FileMap, AWindowHoldsTheFilesBytes) {
   const std::uint64_t from = map_alignment();
   MapWindow w;
   ASSERT_TRUE(map_window(h, from, 1000, w));
-  EXPECT_EQ(std::string(w.data, w.size), bytes.substr(from, 1000));
+  EXPECT_EQ(std::string(w.data, w.size), bytes.substr(static_cast<std::size_t>(from), 1000));
   unmap_window(w);
   EXPECT_EQ(w.data, nullptr);
   close_file(h, Site::kCloseLog);
@@ -120,7 +120,7 @@ TEST(FileMap, ALogThatShrinksDuringTheScanEndsAtItsNewSize) {
     for (int i = 0; i < 10 && next_hit(r, f, hit); ++i) got.push_back(hit.offset);
     ASSERT_EQ(got.size(), 10u);
     // Just behind the tenth line's end, and the further bytes of a case.
-    const std::size_t line_end = log.find("\r\n", got.back()) + 2;
+    const std::size_t line_end = log.find("\r\n", static_cast<std::size_t>(got.back())) + 2;
     const std::size_t kept = line_end + c.after_hit;
     const std::string left = shrink(path, kept) ? log.substr(0, kept) : log;
     while (next_hit(r, f, hit)) got.push_back(hit.offset);

@@ -49,20 +49,6 @@ inline bool text_at(const char* p, std::string_view text) {
   return true;
 }
 
-// The places from q on, one at a time.
-std::size_t scan_bytes(const TextFinder& f, const char* p, std::size_t n, std::size_t q,
-                       std::size_t limit, char stop) {
-  const char* t = f.text.data();
-  const std::size_t m = f.text.size();
-  const char c1 = t[f.at1];
-  const char c2 = t[f.at2];
-  for (; q < limit; ++q) {
-    if (p[q] == stop) return q;
-    if (q + m <= n && p[q + f.at1] == c1 && p[q + f.at2] == c2 && text_at(p + q, f.text)) return q;
-  }
-  return limit;
-}
-
 // Without vector instructions of its own, the scan leaves the byte search
 // to the C library's memchr, which is fast on most processors: a stretch at a
 // time is searched for the stop byte, and the stretch up to it for the
@@ -94,6 +80,21 @@ std::size_t scan_portable(const TextFinder& f, const char* p, std::size_t n, std
   return limit;
 }
 
+#if defined(__SSE2__)
+// The places from q on, one at a time.
+std::size_t scan_bytes(const TextFinder& f, const char* p, std::size_t n, std::size_t q,
+                       std::size_t limit, char stop) {
+  const char* t = f.text.data();
+  const std::size_t m = f.text.size();
+  const char c1 = t[f.at1];
+  const char c2 = t[f.at2];
+  for (; q < limit; ++q) {
+    if (p[q] == stop) return q;
+    if (q + m <= n && p[q + f.at1] == c1 && p[q + f.at2] == c2 && text_at(p + q, f.text)) return q;
+  }
+  return limit;
+}
+
 // The first place of a vector step, of those whose bits are set in cands
 // (the places where both tried bytes stand) and stops (where the stop byte
 // stands), that ends the scan; width when none does.
@@ -108,7 +109,6 @@ inline unsigned settle(const TextFinder& f, const char* at, unsigned cands, unsi
   return stops != 0 ? static_cast<unsigned>(__builtin_ctz(stops)) : width;
 }
 
-#if defined(__SSE2__)
 std::size_t scan_sse2(const TextFinder& f, const char* p, std::size_t n, std::size_t limit,
                       char stop) {
   const std::size_t m = f.text.size();

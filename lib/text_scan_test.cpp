@@ -200,7 +200,7 @@ TEST_P(ScanPaths, NextHitAgreesWithALineByLineSearch) {
     ASSERT_EQ(got.hits, want.hits) << "round " << round << " buffer " << cap;
     ASSERT_EQ(got.lines, want.lines) << "round " << round << " buffer " << cap;
     // Mapped, in windows just larger than the smallest the reader takes.
-    const std::size_t window = map_alignment() + cap;
+    const std::size_t window = static_cast<std::size_t>(map_alignment()) + cap;
     const Found mapped = scan_with_reader(log, name, GetParam(), cap, window);
     ASSERT_EQ(mapped.hits, want.hits) << "round " << round << " window " << window;
     ASSERT_EQ(mapped.lines, want.lines) << "round " << round << " window " << window;
