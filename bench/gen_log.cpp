@@ -62,8 +62,8 @@ const char* const kFirst[] = {"Mary",
                               "Ulf",
                               "Willy",
                               "Yrsa",
-                              "\x8F"
-                              "ke"};
+                              ("\x8F"
+                               "ke")};
 const char* const kLast[] = {"Kettle",
                              "Str\x94m",
                              "Smith",
@@ -71,8 +71,8 @@ const char* const kLast[] = {"Kettle",
                              "Prentice",
                              "Uhl",
                              "O'Leary",
-                             "Ib\xA0\xA4"
-                             "ez",
+                             ("Ib\xA0\xA4"
+                              "ez"),
                              "Brandt",
                              "Nygaard",
                              "Berg",

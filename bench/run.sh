@@ -69,7 +69,7 @@ before=$(stat -c %i:%Y cleaned.log)
 after=$(stat -c %i:%Y cleaned.log)
 if [ "$before" = "$after" ]; then replaced=no; else replaced=yes; fi
 hyperfine -N --warmup 1 --runs "$runs" --export-csv cleaned.csv \
-  --command-name "TX_CLEAN, clean log" "$bin/stripper/TX_CLEAN cleaned.log" \
+  --command-name "TX_CLEAN on a clean log" "$bin/stripper/TX_CLEAN cleaned.log" \
   --command-name "wc -l" "sh -c 'wc -l cleaned.log > wc.out'"
 
 median() { awk -F, -v c="$2" '$1 == c { print $4 }' "$1"; }
@@ -79,7 +79,7 @@ g=$(median view.csv "grep -F twice"); a=$(median view.csv awk)
 va=$(median alike.csv TX_VIEW)
 rna=$(median alike.csv "rg --no-mmap twice"); rma=$(median alike.csv "rg twice")
 c=$(median clean.csv TX_CLEAN); p=$(median clean.csv "cp + sync"); s=$(median clean.csv "sed 100 MiB")
-cc=$(median cleaned.csv "TX_CLEAN, clean log"); w=$(median cleaned.csv "wc -l")
+cc=$(median cleaned.csv "TX_CLEAN on a clean log"); w=$(median cleaned.csv "wc -l")
 echo
 echo "medians (s), unlike names: TX_VIEW $v | rg --no-mmap twice $rn | rg twice $rm | grep -F twice $g | awk $a"
 echo "medians (s), alike names:  TX_VIEW $va | rg --no-mmap twice $rna | rg twice $rma"
