@@ -6,8 +6,9 @@
 // line end. Only the first 255 bytes of a line go into BUFF.
 //
 // The reader works on one large buffer of the caller's and finds line ends
-// with block scans. Besides READLOGLINE it hands out whole blocks of lines, so
-// that a scan for a name can search many lines at once.
+// with block scans. Besides READLOGLINE it hands out whole blocks of lines,
+// and, for a search, only the lines that carry a given text (next_hit), found
+// in the log's bytes in one pass, through the buffer or mapped windows.
 #pragma once
 
 #include <cstddef>
