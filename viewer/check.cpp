@@ -39,6 +39,7 @@ void ADDROW() {
   char row[80];
   std::size_t len = 0;
   const auto put = [&](std::string_view piece) {
+    if (piece.empty()) return;  // a field beyond the line's end has no bytes at all
     std::memcpy(row + len, piece.data(), piece.size());
     len += piece.size();
   };
