@@ -1,8 +1,10 @@
 // Writes a realistic Torvexal log, the same bytes for the same seed:
 //
-//   gen_log [--size N[K|M|G]] [--seed N] [--share P] [--name NAME] OUTPUT
+//   gen_log [--size N[K|M|G]] [--seed N] [--share P] [--name NAME] [--alike] OUTPUT
 //
-// --share is the fraction of lines that name the user NAME (default 0.01).
+// --share is the fraction of lines that name the user NAME (default 0.01);
+// the other lines name one of 99 other users, whose names are unlike NAME,
+// or with --alike start with NAME's first letters.
 // Lines carry drive letters and paths of several kinds, " -" tails (some with
 // a path of their own), now and then a long line and a lone LF inside a line.
 #include <cstdint>
@@ -35,20 +37,74 @@ const char* const kStems[] = {"TETRIS", "DOOM",    "PKZ204G", "QMODEM", "TELIX",
                               "SCORCH", "VPIC",    "ARJ241",  "LHA213", "NEWS",   "FAQ",
                               "ANSI",   "THEDRAW", "WOLF3D",  "KEEN",   "README", "BLUEWAVE"};
 const char* const kExts[] = {"ZIP", "ARJ", "LZH", "TXT", "EXE", "GIF", "COM", "DOC"};
-const char* const kUsers[] = {"Mary Kettle",
-                              "Sven Str\x94m",
-                              "\x8F"
-                              "ke Lindqvist",
-                              "Bob Smith",
-                              "Jo Harlan",
-                              "Al Vorquis",
-                              "al vorquist",
-                              "Dee Prentice",
-                              "Max Uhl",
-                              "Tim O'Leary",
-                              "Rosa Ib\xA0\xA4"
-                              "ez",
-                              "Carl Brandt"};
+template <std::size_t N>
+const char* pick(Rng& rng, const char* const (&list)[N]) {
+  return list[rng.below(N)];
+}
+
+const char* const kFirst[] = {"Mary",
+                              "Sven",
+                              "Bob",
+                              "Jo",
+                              "Dee",
+                              "Max",
+                              "Tim",
+                              "Rosa",
+                              "Carl",
+                              "Ingrid",
+                              "Kurt",
+                              "Lena",
+                              "Otto",
+                              "Pia",
+                              "Rune",
+                              "Sara",
+                              "Tove",
+                              "Ulf",
+                              "Willy",
+                              "Yrsa",
+                              ("\x8F"
+                               "ke")};
+const char* const kLast[] = {"Kettle",
+                             "Str\x94m",
+                             "Smith",
+                             "Harlan",
+                             "Prentice",
+                             "Uhl",
+                             "O'Leary",
+                             ("Ib\xA0\xA4"
+                              "ez"),
+                             "Brandt",
+                             "Nygaard",
+                             "Berg",
+                             "Holm",
+                             "Dahl",
+                             "Lund",
+                             "Moe",
+                             "Falk",
+                             "Lindqvist"};
+
+// The board's 99 other users. Unlike names share nothing with NAME but the
+// odd letter; alike ones start with NAME's first letters ("Al Vorquin",
+// "Alan Voss", "Al Vorq" for Al Vorquist), so that a search meets many
+// places that begin like the name.
+std::vector<std::string> other_users(const std::string& name, bool alike) {
+  Rng rng{12345};
+  std::vector<std::string> users;
+  while (users.size() < 99) {
+    std::string u;
+    if (alike) {
+      const std::size_t keep = 2 + rng.below(name.size() > 3 ? name.size() - 2 : 1);
+      u = name.substr(0, keep);
+      for (std::size_t k = rng.below(6); k > 0; --k) u += "aeiounrsqt Vo"[rng.below(13)];
+    } else {
+      u = std::string(pick(rng, kFirst)) + " " + pick(rng, kLast);
+    }
+    bool fresh = u.find(name) == std::string::npos && !u.empty() && u.back() != ' ';
+    for (const std::string& v : users) fresh = fresh && v != u;
+    if (fresh) users.push_back(u);
+  }
+  return users;
+}
 
 std::uint64_t parse_size(const char* text) {
   char* end = nullptr;
@@ -60,12 +116,8 @@ std::uint64_t parse_size(const char* text) {
   return static_cast<std::uint64_t>(v * static_cast<double>(mul));
 }
 
-template <std::size_t N>
-const char* pick(Rng& rng, const char* const (&list)[N]) {
-  return list[rng.below(N)];
-}
-
-void line(Rng& rng, double share, const std::string& name, std::string& out) {
+void line(Rng& rng, double share, const std::string& name, const std::vector<std::string>& users,
+          std::string& out) {
   char head[32];
   std::snprintf(head, sizeof head, "%02zu-%s-%02zu %02zu:%02zu ", 1 + rng.below(28),
                 pick(rng, kMonths), 90 + rng.below(10), rng.below(24), rng.below(60));
@@ -86,7 +138,7 @@ void line(Rng& rng, double share, const std::string& name, std::string& out) {
   if (rng.below(3) == 0) out += std::to_string(rng.below(1000));
   (out += '.') += pick(rng, kExts);
   out += " - ";
-  out += rng.unit() < share ? name : std::string(pick(rng, kUsers));
+  out += rng.unit() < share ? name : users[rng.below(users.size())];
   const std::size_t extra = rng.below(1000);
   if (extra < 20) {
     out += " - see D:\\OLD\\";
@@ -107,6 +159,7 @@ int main(int argc, char** argv) {
   std::uint64_t seed = 1;
   double share = 0.01;
   std::string name = "Al Vorquist";
+  bool alike = false;
   const char* output = nullptr;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
@@ -118,11 +171,15 @@ int main(int argc, char** argv) {
       share = std::strtod(argv[++i], nullptr);
     else if (a == "--name" && i + 1 < argc)
       name = argv[++i];
+    else if (a == "--alike")
+      alike = true;
     else if (a[0] != '-' && output == nullptr)
       output = argv[i];
     else {
       std::fprintf(
-          stderr, "usage: gen_log [--size N[K|M|G]] [--seed N] [--share P] [--name NAME] OUTPUT\n");
+          stderr,
+          "usage: gen_log [--size N[K|M|G]] [--seed N] [--share P] [--name NAME] [--alike] "
+          "OUTPUT\n");
       return 2;
     }
   }
@@ -135,13 +192,14 @@ int main(int argc, char** argv) {
     std::perror(output);
     return 1;
   }
+  const std::vector<std::string> users = other_users(name, alike);
   Rng rng{seed};
   std::string chunk;
   std::uint64_t written = 0;
   while (written < size) {
     chunk.clear();
     while (chunk.size() < (1u << 20) && written + chunk.size() < size)
-      line(rng, share, name, chunk);
+      line(rng, share, name, users, chunk);
     if (std::fwrite(chunk.data(), 1, chunk.size(), f) != chunk.size()) {
       std::perror(output);
       return 1;

@@ -1,7 +1,11 @@
 // The line reader against the plain reference split, with buffers of every
 // size from 1 to 300 bytes so that lines, CR LF pairs and Ctrl-Z marks fall
-// on every seam. The first byte of the input picks the buffer size.
+// on every seam. The first byte of the input picks the buffer size. The
+// search for lines that carry a text (next_hit) is checked too, on every scan
+// path, with buffers from its smallest size up and a text made of the
+// input's letters.
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "fuzz_support.h"
@@ -69,5 +73,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   FUZZ_CHECK(i == want.size());
   FUZZ_CHECK(counted == want.size());
+
+  // The lines that carry the text in their first 255 bytes, and the count of
+  // all lines.
+  std::string text;
+  for (char c : bytes.substr(0, 40))
+    if (c != '\r' && c != '\x1a' && text.size() < 1 + data[0] % 7u) text += c;
+  if (text.empty()) return 0;
+  std::vector<std::uint64_t> carrying;
+  for (const txfuzz::RefLine& l : want)
+    if (l.text.substr(0, 255).find(text) != std::string::npos) carrying.push_back(l.offset);
+  std::vector<char> hit_buf(tx::kMinHitBuffer + data[0] % 300u);
+  for (const tx::ScanPath path : tx::available_scan_paths()) {
+    const tx::TextFinder f = tx::make_finder(text, path);
+    tx::attach_reader(r, txfuzz::memory_log(bytes), hit_buf.data(), hit_buf.size());
+    r.count = true;
+    tx::LogHit hit;
+    i = 0;
+    while (tx::next_hit(r, f, hit)) {
+      FUZZ_CHECK(i < carrying.size() && hit.offset == carrying[i]);
+      ++i;
+    }
+    FUZZ_CHECK(i == carrying.size());
+    FUZZ_CHECK(r.lines == want.size());
+  }
   return 0;
 }

@@ -3,7 +3,8 @@
 // what a plain model says: one row for each line that carries the name in
 // its first 255 bytes, the count under each table, CR LF after every line,
 // and the coloured report equal to the plain one once the colour sequences
-// are taken out of both.
+// are taken out of both. The run is made on every scan path the machine
+// has, and every path must give the same bytes.
 #include <unistd.h>
 
 #include <cstdint>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "fuzz_support.h"
+#include "text_scan.h"
 #include "tx_view.h"
 
 namespace {
@@ -81,29 +83,41 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::ofstream out(log_path, std::ios::binary | std::ios::trunc);
     out << log;
   }
-  const std::string text_dir = dir();
-  const std::vector<std::string_view> args = {text_dir, log_path, log_path, name_arg};
-  FUZZ_CHECK(tx::view::RUN(args) == 0);
-  FUZZ_CHECK(tx::view::USERNAME.view() == name);
+  std::string first_asc;
+  std::string first_ans;
+  bool first = true;
+  for (const tx::ScanPath path : tx::available_scan_paths()) {
+    tx::choose_scan_path(path);
+    const std::string text_dir = dir();
+    const std::vector<std::string_view> args = {text_dir, log_path, log_path, name_arg};
+    FUZZ_CHECK(tx::view::RUN(args) == 0);
+    FUZZ_CHECK(tx::view::USERNAME.view() == name);
 
-  std::size_t rows = 0;
-  for (const txfuzz::RefLine& l : txfuzz::reference_lines(log))
-    if (l.text.substr(0, 255).find(name) != std::string::npos) ++rows;
+    std::size_t rows = 0;
+    for (const txfuzz::RefLine& l : txfuzz::reference_lines(log))
+      if (l.text.substr(0, 255).find(name) != std::string::npos) ++rows;
 
-  const std::string asc = slurp(dir() + "/TX_VIEW.ASC");
-  const std::string ans = slurp(dir() + "/TX_VIEW.ANS");
-  FUZZ_CHECK(asc.size() >= 5 && asc.substr(asc.size() - 5) == "\xEC\x01\n\r\n");
-  const std::string up = "Number of uploaded files: " + std::to_string(rows) + "\n\r\n";
-  const std::string down = "Number of downloaded files: " + std::to_string(rows) + "\n\r\n";
-  FUZZ_CHECK(asc.find(up) != std::string::npos);
-  FUZZ_CHECK(asc.find(down) != std::string::npos);
-  // Rows stand between the separator rule and the bottom rule of each table.
-  const std::string b4 = std::string(13, ' ') + "\xC3";
-  const std::string b5 = std::string(13, ' ') + "\xD4";
-  const std::size_t up_rows_at = asc.find("\r\n", asc.find(b4)) + 2;
-  const std::size_t up_end = asc.find("\r\n" + b5, up_rows_at - 2);
-  std::size_t lines_between = count(asc.substr(up_rows_at, up_end + 2 - up_rows_at), "\r\n");
-  FUZZ_CHECK(lines_between == rows);
-  FUZZ_CHECK(without_colour(ans) == without_colour(asc));
+    const std::string asc = slurp(dir() + "/TX_VIEW.ASC");
+    const std::string ans = slurp(dir() + "/TX_VIEW.ANS");
+    FUZZ_CHECK(asc.size() >= 5 && asc.substr(asc.size() - 5) == "\xEC\x01\n\r\n");
+    const std::string up = "Number of uploaded files: " + std::to_string(rows) + "\n\r\n";
+    const std::string down = "Number of downloaded files: " + std::to_string(rows) + "\n\r\n";
+    FUZZ_CHECK(asc.find(up) != std::string::npos);
+    FUZZ_CHECK(asc.find(down) != std::string::npos);
+    // Rows stand between the separator rule and the bottom rule of each table.
+    const std::string b4 = std::string(13, ' ') + "\xC3";
+    const std::string b5 = std::string(13, ' ') + "\xD4";
+    const std::size_t up_rows_at = asc.find("\r\n", asc.find(b4)) + 2;
+    const std::size_t up_end = asc.find("\r\n" + b5, up_rows_at - 2);
+    std::size_t lines_between = count(asc.substr(up_rows_at, up_end + 2 - up_rows_at), "\r\n");
+    FUZZ_CHECK(lines_between == rows);
+    FUZZ_CHECK(without_colour(ans) == without_colour(asc));
+    if (first) {
+      first_asc = asc;
+      first_ans = ans;
+      first = false;
+    }
+    FUZZ_CHECK(asc == first_asc && ans == first_ans);
+  }
   return 0;
 }

@@ -30,6 +30,24 @@ inline const char* find_byte(const char* p, std::size_t n, char c) {
 #endif
 }
 
+// The first a or b in [p, p + n), or null.
+inline const char* find_either(const char* p, std::size_t n, char a, char b) {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i va = _mm_set1_epi8(a);
+  const __m128i vb = _mm_set1_epi8(b);
+  for (; i + 16 <= n; i += 16) {
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    const int mask =
+        _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(chunk, va), _mm_cmpeq_epi8(chunk, vb)));
+    if (mask != 0) return p + i + __builtin_ctz(static_cast<unsigned>(mask));
+  }
+#endif
+  for (; i < n; ++i)
+    if (p[i] == a || p[i] == b) return p + i;
+  return nullptr;
+}
+
 // The last c in [p, p + n), or null.
 inline const char* find_last_byte(const char* p, std::size_t n, char c) {
   std::size_t end = n;

@@ -1,6 +1,7 @@
 #include "log_reader.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include "byte_scan.h"
@@ -9,27 +10,38 @@
 namespace tx {
 namespace {
 
-// Moves the unread bytes to the front and reads once behind them. The bytes
-// read are cut at a Ctrl-Z, after which the file is not read any further.
-void fill(LogReader& r) {
-  if (r.at_eof) return;
+// The log ends at the Ctrl-Z at index z.
+void end_at_ctrlz(LogReader& r, std::size_t z) {
+  r.end = z;
+  r.at_eof = true;
+  r.ctrlz = true;
+  r.ctrlz_offset = r.buf_offset + z;
+}
+
+// Moves the unread bytes to the front and reads once behind them; returns
+// the number of bytes read, after setting at_eof when there were none.
+std::size_t read_more(LogReader& r) {
   if (r.pos > 0) {
     const std::size_t keep = r.end - r.pos;
     std::memmove(r.buf, r.buf + r.pos, keep);
     r.buf_offset += r.pos;
+    r.scanned = r.scanned > r.pos ? r.scanned - r.pos : 0;
     r.pos = 0;
     r.end = keep;
   }
   const std::size_t n = read_some(r.file, r.buf + r.end, r.cap - r.end, Site::kReadLog);
-  if (n == 0) {
-    r.at_eof = true;
-    return;
-  }
+  if (n == 0) r.at_eof = true;
+  return n;
+}
+
+// Reads more, with the bytes read cut at a Ctrl-Z, after which the file is
+// not read any further.
+void fill(LogReader& r) {
+  if (r.at_eof) return;
+  const std::size_t n = read_more(r);
+  if (n == 0) return;
   if (const char* z = find_byte(r.buf + r.end, n, kCtrlZ)) {
-    r.end = static_cast<std::size_t>(z - r.buf);
-    r.at_eof = true;
-    r.ctrlz = true;
-    r.ctrlz_offset = r.buf_offset + r.end;
+    end_at_ctrlz(r, static_cast<std::size_t>(z - r.buf));
     return;
   }
   r.end += n;
@@ -79,6 +91,95 @@ bool at_line_start(LogReader& r) {
     }
     return true;
   }
+}
+
+// The next window of a mapped log: from the page that holds pos, with the
+// file's size looked at again when the last window reached it.
+void map_more(LogReader& r) {
+  const std::uint64_t keep = r.buf_offset + r.pos;
+  const std::uint64_t known_end = r.buf_offset + r.end;
+  if (known_end >= r.file_size) {
+    std::uint64_t size = 0;
+    if (!mappable_size(r.file, size) || size <= known_end) {
+      r.at_eof = true;
+      return;
+    }
+    r.file_size = size;
+  }
+  const std::uint64_t start = keep - keep % map_alignment();
+  const auto size = static_cast<std::size_t>(std::min<std::uint64_t>(r.cap, r.file_size - start));
+  const std::uint64_t scanned = r.buf_offset + r.scanned;
+  unmap_window(r.window);
+  if (!map_window(r.file, start, size, r.window)) IOFAIL(Site::kReadLog);
+  // Only ever read through buf.
+  r.buf = const_cast<char*>(r.window.data);
+  r.buf_offset = start;
+  r.pos = static_cast<std::size_t>(keep - start);
+  r.end = size;
+  r.scanned = static_cast<std::size_t>(std::max(scanned, keep) - start);
+}
+
+// For next_hit, whose reads are not searched for a Ctrl-Z as they come: the
+// scan finds it.
+void fill_unsearched(LogReader& r) {
+  if (r.at_eof) return;
+  if (r.mapped) {
+    map_more(r);
+    return;
+  }
+  r.end += read_more(r);
+}
+
+// True when no more of the line that starts at start fits in the buffer:
+// it fills all of it.
+bool fills_buffer(const LogReader& r, std::size_t start) {
+  if (r.end != r.cap) return false;
+  return r.mapped ? start < map_alignment() : start == 0;
+}
+
+// After bytes of a mapped window were read: if the file had shrunk under it,
+// the log ends at the file's new size (the bytes past it read as zeros, which
+// are neither line ends nor Ctrl-Z, so nothing was taken from them). True
+// when that happened and the scan has to look again. Bytes lost inside the
+// file are a failed read.
+bool window_shrank(LogReader& r) {
+  std::size_t lost = 0;
+  if (!r.mapped || !window_lost_bytes(lost)) return false;
+  std::uint64_t size = 0;
+  if (!mappable_size(r.file, size)) size = r.buf_offset;
+  if (size > r.buf_offset + lost) RUNERROR(EIO, Site::kReadLog);
+  r.file_size = size;
+  const std::uint64_t left = size > r.buf_offset ? size - r.buf_offset : 0;
+  if (left < r.end) r.end = static_cast<std::size_t>(left);
+  r.pos = std::min(r.pos, r.end);
+  r.scanned = std::min(r.scanned, r.end);
+  r.skip_lf = r.skip_lf && r.pos < r.end;
+  return true;
+}
+
+// Counts the lines that end in [from, to).
+void count_ends(LogReader& r, std::size_t from, std::size_t to) {
+  if (r.count) r.lines += static_cast<std::uint64_t>(std::count(r.buf + from, r.buf + to, kCR));
+}
+
+// The first CR or Ctrl-Z at or after from, or end. Bytes before from hold no
+// Ctrl-Z; one found here ends the log.
+std::size_t line_end_from(LogReader& r, std::size_t from) {
+  const char* e = find_either(r.buf + from, r.end - from, kCR, kCtrlZ);
+  if (e == nullptr) return r.end;
+  const auto at = static_cast<std::size_t>(e - r.buf);
+  if (*e == kCtrlZ) end_at_ctrlz(r, at);
+  return at;
+}
+
+// The start of the line that holds index at; pos is a line start at or
+// before it.
+std::size_t line_start_of(const LogReader& r, std::size_t at) {
+  const char* cr = find_last_byte(r.buf + r.pos, at - r.pos, kCR);
+  if (cr == nullptr) return r.pos;
+  auto start = static_cast<std::size_t>(cr - r.buf) + 1;
+  if (start < r.end && r.buf[start] == kLF) ++start;
+  return start;
 }
 
 }  // namespace
@@ -157,6 +258,127 @@ bool next_block(LogReader& r, LogBlock& block) {
     }
     fill(r);
   }
+}
+
+bool next_hit(LogReader& r, const TextFinder& f, LogHit& hit) {
+  const std::size_t m = f.text.size();
+  for (;;) {
+    if (r.pos == r.end) {
+      if (r.at_eof) {
+        r.skipping = false;
+        unmap_window(r.window);
+        return false;
+      }
+      fill_unsearched(r);
+      continue;
+    }
+    if (r.skip_lf) {
+      r.skip_lf = false;
+      if (r.buf[r.pos] == kLF) ++r.pos;
+      continue;
+    }
+    if (r.skipping) {
+      // The rest of a line that was counted and decided when it was cut.
+      const std::size_t e = line_end_from(r, r.pos);
+      if (window_shrank(r)) continue;
+      if (e == r.end) {
+        r.pos = r.end;
+        continue;
+      }
+      r.skipping = false;
+      consume_line_end(r, e);
+      continue;
+    }
+    // pos is a line start with bytes after it. Places whose text would run
+    // past the bytes read wait for the next read, unless the file has ended.
+    r.scanned = std::max(r.scanned, r.pos);
+    const std::size_t limit = r.at_eof ? r.end : r.end - std::min(r.end - r.pos, m - 1);
+    std::size_t q = limit;
+    if (limit > r.scanned)
+      q = r.scanned + scan_text(f, r.buf + r.scanned, r.end - r.scanned, limit - r.scanned, kCtrlZ);
+    if (window_shrank(r)) continue;
+    if (q < limit && r.buf[q] == kCtrlZ) {
+      end_at_ctrlz(r, q);
+      r.scanned = q;
+      continue;
+    }
+    if (q < limit) {
+      // The text stands at q: the line around it decides.
+      const std::size_t start = line_start_of(r, q);
+      if (start > q) {
+        // q is the LF of a CR LF line end, which no line holds.
+        r.scanned = q + 1;
+        continue;
+      }
+      const std::size_t e = line_end_from(r, q + m);
+      if (window_shrank(r)) continue;
+      const bool cut = e == r.end && !r.at_eof && fills_buffer(r, start);
+      if (e == r.end && !r.at_eof && !cut) {
+        // The line goes on in bytes not read yet.
+        count_ends(r, r.pos, start);
+        r.pos = start;
+        r.scanned = q;
+        fill_unsearched(r);
+        continue;
+      }
+      count_ends(r, r.pos, start);
+      if (r.count) ++r.lines;
+      // The first place in a line decides: a later one lies further back.
+      const bool carries = q + m <= start + ShortString::kCapacity;
+      hit = {std::string_view(r.buf + start, e - start), r.buf_offset + start};
+      if (cut) {
+        r.pos = r.end;
+        r.scanned = r.end;
+        r.skipping = true;
+      } else if (e < r.end) {
+        consume_line_end(r, e);
+      } else {
+        r.pos = r.end;
+      }
+      if (carries) return true;
+      continue;
+    }
+    r.scanned = std::max(r.scanned, limit);
+    if (r.at_eof) {
+      // No more places: the rest are lines without the text.
+      count_ends(r, r.pos, r.end);
+      if (r.count && r.buf[r.end - 1] != kCR && line_start_of(r, r.end) < r.end) ++r.lines;
+      r.pos = r.end;
+      continue;
+    }
+    // Only the line that holds the unsearched places is kept for the next
+    // read.
+    if (const char* cr = find_last_byte(r.buf + r.pos, r.scanned - r.pos, kCR)) {
+      const auto at = static_cast<std::size_t>(cr - r.buf);
+      count_ends(r, r.pos, at);
+      consume_line_end(r, at);
+      if (r.count) ++r.lines;
+      continue;
+    }
+    if (fills_buffer(r, r.pos)) {
+      // One line fills the buffer, and the text stands nowhere in its first
+      // 255 bytes: it is passed over.
+      if (r.count) ++r.lines;
+      r.pos = r.scanned;
+      r.skipping = true;
+      continue;
+    }
+    fill_unsearched(r);
+  }
+}
+
+void map_reader(LogReader& r, std::size_t window) {
+  std::uint64_t size = 0;
+  if (!mappable_size(r.file, size) || size == 0 || r.end != 0) return;
+  window = std::max(window, static_cast<std::size_t>(map_alignment()) + kMinHitBuffer);
+  const auto first = static_cast<std::size_t>(std::min<std::uint64_t>(window, size));
+  // Where the system maps no file of this kind, the log is read as before.
+  if (!map_window(r.file, 0, first, r.window)) return;
+  r.mapped = true;
+  r.file_size = size;
+  r.buf = const_cast<char*>(r.window.data);
+  r.cap = window;
+  r.end = first;
 }
 
 bool more_to_read(LogReader& r) { return at_line_start(r); }

@@ -6,8 +6,9 @@
 // line end. Only the first 255 bytes of a line go into BUFF.
 //
 // The reader works on one large buffer of the caller's and finds line ends
-// with block scans. Besides READLOGLINE it hands out whole blocks of lines, so
-// that a scan for a name can search many lines at once.
+// with block scans. Besides READLOGLINE it hands out whole blocks of lines,
+// and, for a search, only the lines that carry a given text (next_hit), found
+// in the log's bytes in one pass, through the buffer or mapped windows.
 #pragma once
 
 #include <cstddef>
@@ -15,8 +16,10 @@
 #include <string>
 #include <string_view>
 
+#include "file_map.h"
 #include "platform.h"
 #include "short_string.h"
+#include "text_scan.h"
 
 namespace tx {
 
@@ -37,6 +40,15 @@ struct LogReader {
   bool skip_lf = false;          // the last line ended in a CR at the end of the data read
   bool skipping = false;         // inside the rest of a line longer than the buffer
   std::uint64_t cut_length = 0;  // full length of that line, counted while skipping
+  // Used by next_hit only:
+  std::size_t scanned = 0;  // places of buf below this have been searched (none below pos)
+  bool count = false;       // count the lines passed in lines
+  std::uint64_t lines = 0;
+  // With mapped set, buf is a window of the file mapped into memory, not
+  // the caller's buffer (see map_reader).
+  bool mapped = false;
+  std::uint64_t file_size = 0;  // as last seen
+  MapWindow window;
 };
 
 // One line as read: text is all of it unless the line filled the whole
@@ -73,6 +85,33 @@ std::uint64_t finish_cut_line(LogReader& r);
 
 // The next block of whole lines, or false when the log has ended.
 bool next_block(LogReader& r, LogBlock& block);
+
+// A line that carries the searched text in its first 255 bytes: text is
+// all of it, or the buffer's worth for a line longer than the buffer;
+// offset is where it starts in the file.
+struct LogHit {
+  std::string_view text;
+  std::uint64_t offset = 0;
+};
+
+// The next line of the log that carries the finder's text in its first 255
+// bytes, or false when the log has ended. The text must hold no CR and no
+// Ctrl-Z (a user's name holds neither). With r.count set, every line passed, with the text or
+// without, is counted in r.lines. The log is searched for the text and for the Ctrl-Z in one pass;
+// only around a place where the text stands are line ends looked for. A reader is read either with
+// next_hit alone or with the other functions, and needs a buffer of at least kMinHitBuffer bytes.
+inline constexpr std::size_t kMinHitBuffer = 1024;
+bool next_hit(LogReader& r, const TextFinder& f, LogHit& hit);
+
+// Lets next_hit read a regular file through windows of the given size
+// mapped into memory, one at a time, instead of copying it into the buffer
+// (which goes unused); anything else, or a file the system does not map, it
+// still reads. Call it before the first read. Lines longer than a window are
+// cut as lines longer than the buffer are. If the file shrinks under a
+// window, the log ends at its new size; bytes the system fails to read inside
+// it are a failed read. The window is given back when the log has ended.
+inline constexpr std::size_t kMapWindow = 2 * 1024 * 1024;
+void map_reader(LogReader& r, std::size_t window = kMapWindow);
 
 // Lets a log that ended at the end of its file go on, for a file that grows
 // while it is read. No effect after a Ctrl-Z.

@@ -76,8 +76,9 @@ TEST_F(ViewConsole, OnlyTheRuntimeErrorReportGoesToStandardOutput) {
     GTEST_SKIP() << "fiu's preloaded library cannot run beside the sanitizer runtime";
   if (const std::string why = fiu_cannot_act_on(TX_VIEW_PROGRAM); !why.empty()) GTEST_SKIP() << why;
   const PtyResult r = run_in_pty("/usr/bin/fiu-run",
-                                 {"-x", "-c", "enable name=posix/io/rw/read,failinfo=5",
-                                  TX_VIEW_PROGRAM, dir.path(), "UP.LOG", "DOWN.LOG", "Al"},
+                                 {"-x", "-c", "enable name=posix/mm/mmap,failinfo=19", "-c",
+                                  "enable name=posix/io/rw/read,failinfo=5", TX_VIEW_PROGRAM,
+                                  dir.path(), "UP.LOG", "DOWN.LOG", "Al"},
                                  dir.path(), 80);
   EXPECT_EQ(r.exit_code, 5);
   EXPECT_EQ(r.out, "Runtime error 005 at 0001:0001.\r\n");

@@ -37,9 +37,12 @@ TEST(TxViewFaults, AnInjectedReadError) {
   if (const std::string why = fiu_cannot_act_on(TX_VIEW_PROGRAM); !why.empty()) GTEST_SKIP() << why;
   TempDir dir;
   write_file(dir.file("LOG"), kLog);
+  // A log on disk is mapped, not read, where the system can map it: here it
+  // cannot (ENODEV, as on a file system without mappings), and the read that
+  // TX_VIEW falls back on fails.
   for (int error : {5, 74}) {
     const RunResult r =
-        run_wrapped({"/usr/bin/fiu-run", "-x", "-c",
+        run_wrapped({"/usr/bin/fiu-run", "-x", "-c", "enable name=posix/mm/mmap,failinfo=19", "-c",
                      "enable name=posix/io/rw/read,failinfo=" + std::to_string(error)},
                     TX_VIEW_PROGRAM, {dir.path(), "LOG", "LOG", "Al"}, dir.path());
     EXPECT_EQ(r.exit_code, error);
@@ -47,6 +50,29 @@ TEST(TxViewFaults, AnInjectedReadError) {
     std::snprintf(report, sizeof report, "Runtime error %03d at 0001:0001.\r\n", error);
     EXPECT_EQ(r.out, report);
   }
+}
+
+TEST(TxViewFaults, ALogTheSystemWillNotMapIsRead) {
+  SKIP_UNLESS_POSIX("fault injection into system calls (fiu)");
+  if (!have_command("fiu-run"))
+    GTEST_SKIP() << "fiu-run (Debian package fiu-utils) is not installed";
+  if (programs_sanitized())
+    GTEST_SKIP() << "fiu's preloaded library cannot run beside the sanitizer runtime";
+  TempDir dir;
+  write_file(dir.file("LOG"), kLog + "01-Jan-93 12:01 C:\\A\\C.ZIP - Bo\r\n" + kLog);
+  const RunResult mapped =
+      run_program(TX_VIEW_PROGRAM, {dir.path(), "LOG", "LOG", "Al"}, dir.path());
+  ASSERT_EQ(mapped.exit_code, 0);
+  const std::string asc = read_file(dir.file("TX_VIEW.ASC"));
+  const std::string ans = read_file(dir.file("TX_VIEW.ANS"));
+  const RunResult read = run_program("/usr/bin/fiu-run",
+                                     {"-x", "-c", "enable name=posix/mm/mmap,failinfo=19",
+                                      TX_VIEW_PROGRAM, dir.path(), "LOG", "LOG", "Al"},
+                                     dir.path());
+  EXPECT_EQ(read.exit_code, 0);
+  EXPECT_EQ(read_file(dir.file("TX_VIEW.ASC")), asc);
+  EXPECT_EQ(read_file(dir.file("TX_VIEW.ANS")), ans);
+  EXPECT_NE(asc.find("Number of uploaded files: 2"), std::string::npos);
 }
 
 TEST(TxViewFaults, ALogTheUserMayNotRead) {

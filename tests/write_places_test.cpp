@@ -127,11 +127,11 @@ TEST(WritePlaces, ClosedStandardDescriptors) {
     return;
   TempDir dir;
   write_file(dir.file("LOG"), log);
-  const int code =
-      run_with_closed_descriptor("/usr/bin/fiu-run",
-                                 {"-x", "-c", "enable name=posix/io/rw/read,failinfo=5",
-                                  TX_VIEW_PROGRAM, ".", "LOG", "LOG", "Al"},
-                                 dir.path(), 1);
+  const int code = run_with_closed_descriptor(
+      "/usr/bin/fiu-run",
+      {"-x", "-c", "enable name=posix/mm/mmap,failinfo=19", "-c",
+       "enable name=posix/io/rw/read,failinfo=5", TX_VIEW_PROGRAM, ".", "LOG", "LOG", "Al"},
+      dir.path(), 1);
   EXPECT_EQ(code, 5);
   EXPECT_EQ(read_file(dir.file("TX_VIEW.ASC")).find("Runtime error"), std::string::npos);
 }

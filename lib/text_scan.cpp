@@ -1,0 +1,269 @@
+#include "text_scan.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
+#include <immintrin.h>
+#define TX_HAVE_AVX2_KERNEL 1
+#endif
+
+namespace tx {
+namespace {
+
+// How common a byte is in log text, roughly: dates, times and separators
+// most, then the upper-case letters of file and directory names, then the
+// letters of people's names; rare letters, other marks and bytes above 127
+// least.
+int commonness(unsigned char c) {
+  if (c == ' ') return 255;
+  if ((c >= '0' && c <= '9') || c == '-' || c == ':' || c == '\\' || c == '.') return 200;
+  if (c >= 'A' && c <= 'Z') return c == 'Q' || c == 'X' || c == 'Z' || c == 'J' ? 60 : 150;
+  if (c >= 'a' && c <= 'z') {
+    if (std::strchr("eaoinrstl", c) != nullptr) return 120;
+    if (c == 'q' || c == 'x' || c == 'z' || c == 'j') return 30;
+    return 80;
+  }
+  if (c >= 0x80) return 20;
+  if (c < 0x20) return 10;
+  return 50;
+}
+
+// Whether text stands at p; inline, as most candidates fail in the first bytes.
+inline bool text_at(const char* p, std::string_view text) {
+  const char* t = text.data();
+  std::size_t m = text.size();
+  for (; m >= 8; m -= 8, p += 8, t += 8) {
+    std::uint64_t a;
+    std::uint64_t b;
+    std::memcpy(&a, p, 8);
+    std::memcpy(&b, t, 8);
+    if (a != b) return false;
+  }
+  for (; m > 0; --m)
+    if (*p++ != *t++) return false;
+  return true;
+}
+
+// Without vector instructions of its own, the scan leaves the byte search
+// to the C library's memchr, which is fast on most processors: a stretch at a
+// time is searched for the stop byte, and the stretch up to it for the
+// rarest of the text's bytes.
+std::size_t scan_portable(const TextFinder& f, const char* p, std::size_t n, std::size_t limit,
+                          char stop) {
+  constexpr std::size_t kStretch = 2048;
+  const std::size_t m = f.text.size();
+  const char c1 = f.text[f.at1];
+  const char c2 = f.text[f.at2];
+  // Places below last_start have their whole text inside the n bytes.
+  const std::size_t last_start = n >= m ? n - m + 1 : 0;
+  for (std::size_t from = 0; from < limit;) {
+    const std::size_t to = std::min(limit, from + kStretch);
+    const void* z = std::memchr(p + from, stop, to - from);
+    const std::size_t bound = z ? static_cast<std::size_t>(static_cast<const char*>(z) - p) : to;
+    std::size_t q = from;
+    const std::size_t q_end = std::min(bound, last_start);
+    while (q < q_end) {
+      const void* c = std::memchr(p + q + f.at1, c1, q_end - q);
+      if (c == nullptr) break;
+      q = static_cast<std::size_t>(static_cast<const char*>(c) - p) - f.at1;
+      if (p[q + f.at2] == c2 && text_at(p + q, f.text)) return q;
+      ++q;
+    }
+    if (z != nullptr) return bound;
+    from = to;
+  }
+  return limit;
+}
+
+#if defined(__SSE2__)
+// The places from q on, one at a time.
+std::size_t scan_bytes(const TextFinder& f, const char* p, std::size_t n, std::size_t q,
+                       std::size_t limit, char stop) {
+  const char* t = f.text.data();
+  const std::size_t m = f.text.size();
+  const char c1 = t[f.at1];
+  const char c2 = t[f.at2];
+  for (; q < limit; ++q) {
+    if (p[q] == stop) return q;
+    if (q + m <= n && p[q + f.at1] == c1 && p[q + f.at2] == c2 && text_at(p + q, f.text)) return q;
+  }
+  return limit;
+}
+
+// The first place of a vector step, of those whose bits are set in cands
+// (the places where both tried bytes stand) and stops (where the stop byte
+// stands), that ends the scan; width when none does.
+inline unsigned settle(const TextFinder& f, const char* at, unsigned cands, unsigned stops,
+                       unsigned width) {
+  if (stops != 0) cands &= (stops & (0u - stops)) - 1;  // places before the first stop
+  while (cands != 0) {
+    const auto bit = static_cast<unsigned>(__builtin_ctz(cands));
+    if (text_at(at + bit, f.text)) return bit;
+    cands &= cands - 1;
+  }
+  return stops != 0 ? static_cast<unsigned>(__builtin_ctz(stops)) : width;
+}
+
+std::size_t scan_sse2(const TextFinder& f, const char* p, std::size_t n, std::size_t limit,
+                      char stop) {
+  const std::size_t m = f.text.size();
+  const __m128i vstop = _mm_set1_epi8(stop);
+  const __m128i v1 = _mm_set1_epi8(f.text[f.at1]);
+  const __m128i v2 = _mm_set1_epi8(f.text[f.at2]);
+  std::size_t q = 0;
+  // A step takes 16 places below limit whose whole text lies inside the n bytes.
+  for (; q + 16 <= limit && q + 16 + m - 1 <= n; q += 16) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + q));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + q + f.at1));
+    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + q + f.at2));
+    const auto stops = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(a, vstop)));
+    const auto cands = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(b, v1), _mm_cmpeq_epi8(c, v2))));
+    if ((stops | cands) != 0) {
+      const unsigned at = settle(f, p + q, cands, stops, 16);
+      if (at < 16) return q + at;
+    }
+  }
+  return scan_bytes(f, p, n, q, limit, stop);
+}
+#endif
+
+#if defined(TX_HAVE_AVX2_KERNEL)
+__attribute__((target("avx2"))) inline __m256i avx2_load(const char* at) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+}
+
+// Where both tried bytes stand, for the 32 places from at.
+__attribute__((target("avx2"))) inline __m256i avx2_pair(const TextFinder& f, const char* at,
+                                                         __m256i v1, __m256i v2) {
+  return _mm256_and_si256(_mm256_cmpeq_epi8(avx2_load(at + f.at1), v1),
+                          _mm256_cmpeq_epi8(avx2_load(at + f.at2), v2));
+}
+
+__attribute__((target("avx2"))) std::size_t scan_avx2(const TextFinder& f, const char* p,
+                                                      std::size_t n, std::size_t limit, char stop) {
+  const std::size_t m = f.text.size();
+  const __m256i vstop = _mm256_set1_epi8(stop);
+  const __m256i v1 = _mm256_set1_epi8(f.text[f.at1]);
+  const __m256i v2 = _mm256_set1_epi8(f.text[f.at2]);
+  // Places below vec_end are below limit and have their text inside n.
+  const std::size_t vec_end = std::min(limit, n >= m ? n - m + 1 : 0);
+  std::size_t q = 0;
+  // 64 places a step, with one test for all of them: mostly nothing stands.
+  for (; q + 64 <= vec_end; q += 64) {
+    const __m256i s0 = _mm256_cmpeq_epi8(avx2_load(p + q), vstop);
+    const __m256i s1 = _mm256_cmpeq_epi8(avx2_load(p + q + 32), vstop);
+    const __m256i c0 = avx2_pair(f, p + q, v1, v2);
+    const __m256i c1 = avx2_pair(f, p + q + 32, v1, v2);
+    const __m256i any = _mm256_or_si256(_mm256_or_si256(s0, s1), _mm256_or_si256(c0, c1));
+    if (_mm256_testz_si256(any, any)) continue;
+    const auto stops0 = static_cast<unsigned>(_mm256_movemask_epi8(s0));
+    const auto cands0 = static_cast<unsigned>(_mm256_movemask_epi8(c0));
+    if ((stops0 | cands0) != 0) {
+      const unsigned at = settle(f, p + q, cands0, stops0, 32);
+      if (at < 32) return q + at;
+    }
+    const auto stops1 = static_cast<unsigned>(_mm256_movemask_epi8(s1));
+    const auto cands1 = static_cast<unsigned>(_mm256_movemask_epi8(c1));
+    if ((stops1 | cands1) != 0) {
+      const unsigned at = settle(f, p + q + 32, cands1, stops1, 32);
+      if (at < 32) return q + 32 + at;
+    }
+  }
+  for (; q + 32 <= vec_end; q += 32) {
+    const auto stops =
+        static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(avx2_load(p + q), vstop)));
+    const auto cands = static_cast<unsigned>(_mm256_movemask_epi8(avx2_pair(f, p + q, v1, v2)));
+    if ((stops | cands) != 0) {
+      const unsigned at = settle(f, p + q, cands, stops, 32);
+      if (at < 32) return q + at;
+    }
+  }
+  return scan_sse2(f, p + q, n - q, limit - q, stop) + q;
+}
+
+bool cpu_has_avx2() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2") != 0;
+}
+#endif
+
+ScanKernel kernel_of(ScanPath path) {
+  switch (path) {
+#if defined(__SSE2__)
+    case ScanPath::kSse2:
+      return scan_sse2;
+#endif
+#if defined(TX_HAVE_AVX2_KERNEL)
+    case ScanPath::kAvx2:
+      return cpu_has_avx2() ? scan_avx2 : nullptr;
+#endif
+    case ScanPath::kPortable:
+      return scan_portable;
+    default:
+      return nullptr;
+  }
+}
+
+bool g_path_chosen = false;
+ScanPath g_chosen_path = ScanPath::kPortable;
+
+}  // namespace
+
+TextFinder make_finder(std::string_view text, ScanPath path) {
+  TextFinder f;
+  f.text = text;
+  f.kernel = kernel_of(path);
+  if (f.kernel == nullptr) f.kernel = scan_portable;
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  for (std::size_t i = 1; i < text.size(); ++i)
+    if (commonness(byte(i)) < commonness(byte(f.at1))) f.at1 = i;
+  // The second byte is the last one: names that start alike, a board's
+  // usual near-misses, differ most often at their ends. Where the rarest
+  // byte is the last, the second is the rarest of the others.
+  f.at2 = text.size() - 1;
+  if (f.at2 == f.at1 && f.at1 > 0) {
+    f.at2 = 0;
+    for (std::size_t i = 1; i < f.at1; ++i)
+      if (commonness(byte(i)) < commonness(byte(f.at2))) f.at2 = i;
+  }
+  return f;
+}
+
+TextFinder make_finder(std::string_view text) { return make_finder(text, default_scan_path()); }
+
+std::vector<ScanPath> available_scan_paths() {
+  std::vector<ScanPath> paths;
+  for (ScanPath p : {ScanPath::kPortable, ScanPath::kSse2, ScanPath::kAvx2})
+    if (kernel_of(p) != nullptr) paths.push_back(p);
+  return paths;
+}
+
+ScanPath default_scan_path() {
+  if (g_path_chosen) return g_chosen_path;
+  return available_scan_paths().back();
+}
+
+void choose_scan_path(ScanPath path) {
+  g_path_chosen = true;
+  g_chosen_path = path;
+}
+
+const char* scan_path_name(ScanPath path) {
+  switch (path) {
+    case ScanPath::kSse2:
+      return "SSE2";
+    case ScanPath::kAvx2:
+      return "AVX2";
+    case ScanPath::kPortable:
+      break;
+  }
+  return "portable";
+}
+
+}  // namespace tx
