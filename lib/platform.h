@@ -31,9 +31,10 @@ std::vector<std::string_view> program_arguments(int argc, char** argv);
 // for a full disk.
 int last_error_code();
 
-// A file that a stop (run-time error or keyboard break) removes: the
-// half-written temporary file of a rewrite. Empty to clear.
-void set_remove_on_stop(const std::string& path);
+// A file that a stop (run-time error, keyboard break, termination signal)
+// removes: the half-written temporary file of a rewrite. Empty to clear.
+// Slot 1 holds a second one, while a copy is moved to another place.
+void set_remove_on_stop(const std::string& path, int slot = 0);
 
 // Writes to standard output (only the run-time error report goes there).
 void stdout_write(std::string_view text);
@@ -119,7 +120,8 @@ std::uint64_t current_dir_device(Site site);
 
 // path with every symbolic link resolved, so that a rewrite replaces the file
 // a link points to and keeps the link.
-std::string resolved_path(const std::string& path, Site site);
+// Empty, when allow_missing is set and path leads nowhere.
+std::string resolved_path(const std::string& path, Site site, bool allow_missing = false);
 
 // The directory part of path ("." when it has none), with a separator at the end.
 std::string dir_prefix(const std::string& path);

@@ -29,8 +29,9 @@ bool g_console_column60 = false;
 // The terminal echoes ^C itself when it shows control characters.
 bool g_terminal_echoes_break = false;
 
-std::atomic<const char*> g_remove_on_stop{nullptr};
-std::string g_remove_on_stop_path;
+// Up to two files: the copy, and while it is moved, the copy it is made from.
+std::atomic<const char*> g_remove_on_stop[2] = {nullptr, nullptr};
+std::string g_remove_on_stop_path[2];
 
 void write_fd_ignoring_errors(int fd, const char* p, std::size_t n) {
   while (n > 0) {
@@ -43,7 +44,8 @@ void write_fd_ignoring_errors(int fd, const char* p, std::size_t n) {
 }
 
 void remove_stop_file() {
-  if (const char* path = g_remove_on_stop.exchange(nullptr)) ::unlink(path);
+  for (auto& slot : g_remove_on_stop)
+    if (const char* path = slot.exchange(nullptr)) ::unlink(path);
 }
 
 // The log whose lease a writer may break, and whether one has.
@@ -125,6 +127,9 @@ void platform_init() {
   open_missing_standard_descriptors();
   // A closed pipe on standard error or output must not end the run.
   ::signal(SIGPIPE, SIG_IGN);
+  // A file-size limit makes the write that passes it fail (EFBIG), which the
+  // run reports, instead of ending the run with the copy left behind.
+  ::signal(SIGXFSZ, SIG_IGN);
 
   struct winsize ws {};
   if (::isatty(STDERR_FILENO) == 1) {
@@ -173,10 +178,11 @@ int last_error_code() {
   return e != 0 ? e : kDiskFull;
 }
 
-void set_remove_on_stop(const std::string& path) {
-  g_remove_on_stop.store(nullptr);
-  g_remove_on_stop_path = path;
-  if (!path.empty()) g_remove_on_stop.store(g_remove_on_stop_path.c_str());
+void set_remove_on_stop(const std::string& path, int slot) {
+  const auto i = static_cast<std::size_t>(slot);
+  g_remove_on_stop[i].store(nullptr);
+  g_remove_on_stop_path[i] = path;
+  if (!path.empty()) g_remove_on_stop[i].store(g_remove_on_stop_path[i].c_str());
 }
 
 const char* find_text(const char* p, std::size_t n, std::string_view text) {
@@ -284,8 +290,9 @@ std::uint64_t current_dir_device(Site site) {
   return static_cast<std::uint64_t>(st.st_dev);
 }
 
-std::string resolved_path(const std::string& path, Site site) {
+std::string resolved_path(const std::string& path, Site site, bool allow_missing) {
   char* real = ::realpath(path.c_str(), nullptr);
+  if (real == nullptr && allow_missing) return "";
   if (real == nullptr) IOFAIL(site);
   std::string result(real);
   std::free(real);
@@ -386,6 +393,10 @@ void copy_range(Handle from, std::uint64_t offset, std::uint64_t length, Handle 
 void sync_dir_of(const std::string& path, Site site) {
   const std::string dir = dir_prefix(path);
   const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  // A directory the run may write to but not read (mode 0333) cannot be
+  // opened to be synced; the rename is done, and the system writes the entry
+  // in its own time.
+  if (fd < 0 && errno == EACCES) return;
   if (fd < 0) IOFAIL(site);
   // Some file systems cannot sync a directory and say so with EINVAL.
   if (::fsync(fd) != 0 && errno != EINVAL) IOFAIL(site);
@@ -393,8 +404,12 @@ void sync_dir_of(const std::string& path, Site site) {
 }
 
 std::uint32_t run_nonce() {
+  // The process id alone repeats across containers (each has its pid 1);
+  // the clock's nanoseconds tell two such runs apart.
+  struct timespec t {};
+  ::clock_gettime(CLOCK_REALTIME, &t);
   return static_cast<std::uint32_t>(::getpid()) * 2654435761u ^
-         static_cast<std::uint32_t>(std::time(nullptr));
+         static_cast<std::uint32_t>(t.tv_sec) ^ static_cast<std::uint32_t>(t.tv_nsec) * 40503u;
 }
 
 Handle lock_dir(const std::string& dir) {

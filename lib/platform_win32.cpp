@@ -33,8 +33,9 @@ HANDLE g_console = INVALID_HANDLE_VALUE;
 DWORD g_console_mode = 0;
 bool g_console_mode_changed = false;
 
-std::atomic<const char*> g_remove_on_stop{nullptr};
-std::string g_remove_on_stop_path;
+// Up to two files: the copy, and while it is moved, the copy it is made from.
+std::atomic<const char*> g_remove_on_stop[2] = {nullptr, nullptr};
+std::string g_remove_on_stop_path[2];
 
 HANDLE handle_of(Handle h) { return reinterpret_cast<HANDLE>(h); }
 Handle handle_from(HANDLE h) { return reinterpret_cast<Handle>(h); }
@@ -50,7 +51,8 @@ void write_ignoring_errors(HANDLE out, const char* p, std::size_t n) {
 }
 
 void remove_stop_file() {
-  if (const char* path = g_remove_on_stop.exchange(nullptr)) ::DeleteFileA(path);
+  for (auto& slot : g_remove_on_stop)
+    if (const char* path = slot.exchange(nullptr)) ::DeleteFileA(path);
 }
 
 void restore_console() {
@@ -164,10 +166,11 @@ void stop_run(int code) {
 
 int last_error_code() { return error_number(::GetLastError()); }
 
-void set_remove_on_stop(const std::string& path) {
-  g_remove_on_stop.store(nullptr);
-  g_remove_on_stop_path = path;
-  if (!path.empty()) g_remove_on_stop.store(g_remove_on_stop_path.c_str());
+void set_remove_on_stop(const std::string& path, int slot) {
+  const auto i = static_cast<std::size_t>(slot);
+  g_remove_on_stop[i].store(nullptr);
+  g_remove_on_stop_path[i] = path;
+  if (!path.empty()) g_remove_on_stop[i].store(g_remove_on_stop_path[i].c_str());
 }
 
 const char* find_text(const char* p, std::size_t n, std::string_view text) {
@@ -294,12 +297,13 @@ std::uint64_t current_dir_device(Site site) {
   return id.device;
 }
 
-std::string resolved_path(const std::string& path, Site site) {
+std::string resolved_path(const std::string& path, Site site, bool allow_missing) {
   // The final path of the open file, so that a log named through a link is
   // replaced where the link points.
   const HANDLE h =
       ::CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE && allow_missing) return "";
   if (h == INVALID_HANDLE_VALUE) IOFAIL(site);
   std::string final(32768, '\0');
   const DWORD n = ::GetFinalPathNameByHandleA(h, final.data(), static_cast<DWORD>(final.size()),
@@ -407,8 +411,10 @@ void sync_dir_of(const std::string&, Site) {
 }
 
 std::uint32_t run_nonce() {
+  LARGE_INTEGER counter{};
+  ::QueryPerformanceCounter(&counter);
   return static_cast<std::uint32_t>(::GetCurrentProcessId()) * 2654435761u ^
-         static_cast<std::uint32_t>(::GetTickCount64());
+         static_cast<std::uint32_t>(counter.QuadPart) * 40503u;
 }
 
 Handle lock_dir(const std::string& dir) {

@@ -15,6 +15,8 @@
 // within a few seconds is left as it was.
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <vector>
 
 #include "byte_scan.h"
 #include "clean_scan.h"
@@ -66,10 +68,16 @@ struct CopyState {
   bool held = false;           // the bytes from done on are a last line without its line end
 };
 CopyState COPY;
+// The last bytes of the log in front of COPY.done, as they were read: a log
+// truncated and written anew meanwhile (a rotation that copies, then
+// truncates) has other bytes there, even once it has grown past them again.
+char SAMPLE[64];
+std::size_t SAMPLE_LEN = 0;
 std::uint64_t UNSHOWN = 0;  // lines read but not yet handed to the progress count
 std::uint64_t SYNCED = 0;   // bytes of the copy known to be on disk
 
 const std::string kTempName = "TMP.LOG";
+bool TMP_LOG_IS_NAMED = false;  // TMP.LOG in the current directory is one of the logs given
 
 void count_line() {
   if (++UNSHOWN == kBatch) {
@@ -102,46 +110,38 @@ void count_lines(std::uint64_t lines) {
 
 // ---- The locks that keep two runs apart ---------------------------------
 
-// The current directory and the directory the log is named in, locked in a
-// fixed order so that two runs that lock the same two never wait for each
-// other; and the directory it lies in, when a link leads elsewhere. The log
-// is opened only once they are held: on Windows a log another run holds open
-// cannot be replaced.
+// The current directory, the directory the log is named in and the one it
+// lies in (when a link leads elsewhere), each locked once, all in one fixed
+// order (by device and inode), so that two runs that lock the same ones
+// never wait for each other. The log is opened only once they are held: on
+// Windows a log another run holds open cannot be replaced.
 struct DirLocks {
-  Handle first = kNoHandle;
-  Handle second = kNoHandle;
-  Handle target = kNoHandle;
+  Handle held[3] = {kNoHandle, kNoHandle, kNoHandle};
 };
 
-bool same_dir(const std::string& a, const std::string& b) {
-  FileId x, y;
-  return path_id(a, x) && path_id(b, y) && same_file(x, y);
-}
-
-DirLocks lock_dirs(const std::string& log_dir) {
-  DirLocks locks;
-  FileId here, there;
-  const bool known = path_id(".", here) && path_id(log_dir, there);
-  if (known && same_file(here, there)) {
-    locks.first = lock_dir(".");
-    return locks;
+DirLocks lock_dirs(const std::vector<std::string>& dirs) {
+  struct Dir {
+    std::string path;
+    FileId id;
+  };
+  std::vector<Dir> order;
+  for (const std::string& d : dirs) {
+    Dir dir{d, {}};
+    if (!path_id(d, dir.id)) continue;  // the open of the log will tell
+    bool seen = false;
+    for (const Dir& o : order) seen = seen || same_file(o.id, dir.id);
+    if (!seen) order.push_back(dir);
   }
-  const bool here_first = !known || here.device < there.device ||
-                          (here.device == there.device && here.inode < there.inode);
-  locks.first = lock_dir(here_first ? "." : log_dir);
-  locks.second = lock_dir(here_first ? log_dir : ".");
+  std::sort(order.begin(), order.end(), [](const Dir& a, const Dir& b) {
+    return a.id.device != b.id.device ? a.id.device < b.id.device : a.id.inode < b.id.inode;
+  });
+  DirLocks locks;
+  for (std::size_t i = 0; i < order.size() && i < 3; ++i) locks.held[i] = lock_dir(order[i].path);
   return locks;
 }
 
-void lock_target_dir(DirLocks& locks, const std::string& named_dir, const std::string& target_dir) {
-  if (!same_dir(target_dir, named_dir) && !same_dir(target_dir, "."))
-    locks.target = lock_dir(target_dir);
-}
-
 void unlock_dirs(DirLocks& locks) {
-  unlock_dir(locks.target);
-  unlock_dir(locks.second);
-  unlock_dir(locks.first);
+  for (std::size_t i = 3; i-- > 0;) unlock_dir(locks.held[i]);
   locks = DirLocks{};
 }
 
@@ -160,11 +160,11 @@ Handle create_unique(const std::string& dir, std::string& temp) {
     // takes it too.
     set_remove_on_stop(temp);
     const Handle h = create_new_file(temp);
-    if (h == kNoHandle) {
-      set_remove_on_stop("");
-      cannot_write(temp);
-    }
-    return h;
+    if (h != kNoHandle) return h;
+    set_remove_on_stop("");
+    // Taken in the moment between the look and the create: the next name.
+    if (path_id(temp, existing)) continue;
+    cannot_write(temp);
   }
   cannot_write(temp);
 }
@@ -192,7 +192,9 @@ Handle create_temp(const std::string& s, const FileId& log, const std::string& t
   const bool log_is_tmp_log =
       path_id(kTempName, tmp_log) &&
       (same_file(tmp_log, log) || (path_id(s, named) && same_file(named, tmp_log)));
-  if (log_is_tmp_log) return create_unique("./", temp);
+  // A TMP.LOG that is one of the logs this run was given is a log, not a
+  // left-over copy: it stays, and the copy takes a name of its own.
+  if (log_is_tmp_log || TMP_LOG_IS_NAMED) return create_unique("./", temp);
   temp = kTempName;
   return create_tmp_log();
 }
@@ -290,6 +292,36 @@ std::uint64_t first_change(Handle log) {
 
 // ---- Copying lines --------------------------------------------------------
 
+// The bytes b[0, n) were just consumed: they end at COPY.done.
+void remember(const char* b, std::size_t n) {
+  if (n >= sizeof SAMPLE) {
+    std::memcpy(SAMPLE, b + n - sizeof SAMPLE, sizeof SAMPLE);
+    SAMPLE_LEN = sizeof SAMPLE;
+    return;
+  }
+  const std::size_t keep = std::min(SAMPLE_LEN, sizeof SAMPLE - n);
+  std::memmove(SAMPLE, SAMPLE + SAMPLE_LEN - keep, keep);
+  std::memcpy(SAMPLE + keep, b, n);
+  SAMPLE_LEN = keep + n;
+}
+
+// The sample read afresh, for what was consumed without passing through it.
+void take_sample(Handle log) {
+  SAMPLE_LEN = static_cast<std::size_t>(std::min<std::uint64_t>(COPY.done, sizeof SAMPLE));
+  if (read_at(log, SAMPLE, SAMPLE_LEN, COPY.done - SAMPLE_LEN, Site::kReadLogAt) != SAMPLE_LEN)
+    RUNERROR(kLogChanged, Site::kCheckLog);
+}
+
+// Stops the run when the bytes in front of COPY.done are no longer those
+// that were copied.
+void check_sample(Handle log) {
+  if (SAMPLE_LEN == 0) return;
+  char now[sizeof SAMPLE];
+  if (read_at(log, now, SAMPLE_LEN, COPY.done - SAMPLE_LEN, Site::kReadLogAt) != SAMPLE_LEN ||
+      std::memcmp(now, SAMPLE, SAMPLE_LEN) != 0)
+    RUNERROR(kLogChanged, Site::kCheckLog);
+}
+
 // Bytes [offset, offset + length) of the log, read again into the copy.
 void copy_bytes(Handle log, std::uint64_t offset, std::uint64_t length) {
   while (length > 0) {
@@ -375,6 +407,7 @@ bool copy_more(Handle log, bool final) {
   const std::uint64_t seen_before = COPY.seen;
   COPY.held = false;
   for (;;) {
+    check_sample(log);
     const std::size_t n = read_at(log, IBUF, sizeof IBUF, COPY.done, Site::kReadLog);
     COPY.seen = std::max(COPY.seen, COPY.done + n);
     if (n == 0) break;
@@ -385,6 +418,7 @@ bool copy_more(Handle log, bool final) {
       }
       write_bytes(OUT, std::string_view(IBUF, n));
       COPY.done += n;
+      remember(IBUF, n);
       continue;
     }
     const char* const b = IBUF;
@@ -413,15 +447,18 @@ bool copy_more(Handle log, bool final) {
       COPY.ctrlz = true;
       COPY.ctrlz_pending = true;
       COPY.done += limit + 1;
+      remember(b, limit + 1);
       continue;
     }
     if (i > 0) {
       COPY.done += i;
+      remember(b, i);
       if (i == n || n == sizeof IBUF) continue;
     }
     // From i on: a line whose end is not in the buffer.
     if (i == 0 && n == sizeof IBUF) {
       if (!copy_long_line(log, final)) break;
+      take_sample(log);
       continue;
     }
     // The log ends inside a line.
@@ -431,6 +468,7 @@ bool copy_more(Handle log, bool final) {
     }
     write_stripped(std::string_view(b + i, n - i));
     COPY.done += n - i;
+    remember(b + i, n - i);
   }
   return COPY.seen > seen_before;
 }
@@ -451,13 +489,14 @@ void sync_copy() {
 void move_copy_beside(const std::string& target, std::string& temp, Handle log, const FileId& id) {
   flush_out(OUT);
   std::string beside;
+  set_remove_on_stop(temp, 1);  // until the new copy is made, both go on a stop
   const Handle h = create_unique(dir_prefix(target), beside);
-  set_remove_on_stop(beside);
   copy_range(OUT.file, 0, OUT.written, h, Site::kMoveCopy, Site::kWriteTemp);
   keep_attributes(h, beside, log, target, id, Site::kKeepMode);
   sync_file(h, Site::kSyncTemp);
   close_file(OUT.file, Site::kCloseTemp);
   if (!remove_file(temp)) IOFAIL(Site::kMoveCopy);
+  set_remove_on_stop("", 1);
   OUT.file = h;
   temp = beside;
 }
@@ -472,6 +511,7 @@ void check_names(Handle log, const FileId& id, const std::string& target, const 
   if (!path_id(target, at_name) || !same_file(at_name, id) || now.size < COPY.done ||
       !path_id(temp, at_temp) || !same_file(at_temp, copy))
     RUNERROR(kLogChanged, Site::kCheckLog);
+  check_sample(log);
   if (now.links > 1) decline(s);
 }
 
@@ -563,30 +603,44 @@ void finish(const std::string& s, Handle log, const FileId& id, const std::strin
 
 }  // namespace
 
+void note_logs(const std::vector<std::string_view>& logs) {
+  FileId tmp_log, named;
+  if (!path_id(kTempName, tmp_log)) return;
+  for (std::string_view log : logs)
+    if (path_id(std::string(log), named) && same_file(named, tmp_log)) TMP_LOG_IS_NAMED = true;
+  // A link named as a log leads to it too.
+  for (std::string_view log : logs) {
+    const std::string real = resolved_path(std::string(log), Site::kResolveLog, true);
+    if (!real.empty() && path_id(real, named) && same_file(named, tmp_log)) TMP_LOG_IS_NAMED = true;
+  }
+}
+
 void STRIP(const std::string& s) {
   LIN = 0;
   UNSHOWN = 0;
   COPY = CopyState{};
   SYNCED = 0;
+  SAMPLE_LEN = 0;
   console_write("Stripping paths from " + shown_name(s));
 
   // The locks that keep other runs off the log and off the temporary file,
-  // then the log. A run that reached the log through another link may have
-  // replaced it meanwhile: then the new file is the log.
+  // then the log. A log named through a symbolic link is rewritten where the
+  // link points. Another run may have replaced the log, or the link been
+  // changed, while this one waited: then it starts again with what the name
+  // leads to now.
   Handle log = kNoHandle;
   FileId id;
   std::string target;
   DirLocks locks;
   for (;;) {
-    locks = lock_dirs(dir_prefix(s));
+    target = resolved_path(s, Site::kResolveLog, true);
+    locks = lock_dirs({".", dir_prefix(s), target.empty() ? dir_prefix(s) : dir_prefix(target)});
     log = OPENLOG(s, true);
     id = file_id(log, Site::kStatLog);
     if (id.links > 1) decline(s);
-    // A log named through a symbolic link is rewritten where the link points.
-    target = resolved_path(s, Site::kResolveLog);
-    lock_target_dir(locks, dir_prefix(s), dir_prefix(target));
+    const std::string now = resolved_path(s, Site::kResolveLog, true);
     FileId at_name;
-    if (path_id(target, at_name) && same_file(at_name, id)) break;
+    if (now == target && path_id(target, at_name) && same_file(at_name, id)) break;
     close_file(log, Site::kCloseLog);
     unlock_dirs(locks);
   }
@@ -610,6 +664,7 @@ void STRIP(const std::string& s) {
   copy_range(log, 0, unchanged, out, Site::kReadLog, Site::kWriteTemp);
   OUT.written = unchanged;
   COPY.done = unchanged;
+  take_sample(log);
 
   copy_more(log, false);
   sync_copy();  // the bulk of the copy on disk before the door is waited for

@@ -14,6 +14,7 @@ int RUN(const std::vector<std::string_view>& args) {
         "         Remember to change dir so that where the logfiles are, is the current\r\n");
     return 0;
   }
+  note_logs(args);
   for (std::string_view log : args) STRIP(std::string(log));
   return 0;
 }

@@ -12,6 +12,10 @@ namespace tx::clean {
 // opened or the temporary file cannot be created.
 void STRIP(const std::string& s);
 
+// Notes, before the first log, whether TMP.LOG in the current directory is
+// one of the logs given: then it is never taken for a left-over copy.
+void note_logs(const std::vector<std::string_view>& logs);
+
 // The whole run over the program's arguments (none empty); returns the
 // exit code.
 int RUN(const std::vector<std::string_view>& args);

@@ -166,18 +166,23 @@ TEST(TxCleanBeside, ALogRotatedUnderIt) {
   const struct {
     const char* name;
     bool truncate;  // copy, then truncate; else move away and start afresh
-  } cases[] = {{"moved away", false}, {"copied and truncated", true}};
+    bool regrow;    // the fresh log grows past the old one's size at once
+  } cases[] = {{"moved away", false, false},
+               {"copied and truncated", true, false},
+               {"copied, truncated and written past the old size", true, true}};
   constexpr long kLines = 1'000'000;
-  const std::string fresh = kHead + "C:\\NEW\\FRESH.ZIP - Door\r\n";
   for (const auto& c : cases) {
     TempDir dir;
     write_base(dir, "UP.LOG", kLines);
     const std::string old_text = read_file(dir.file("UP.LOG"));
+    std::string fresh = kHead + "C:\\NEW\\FRESH.ZIP - Door\r\n";
+    while (c.regrow && fresh.size() <= old_text.size()) fresh += fresh;
     const int pid = spawn_program(TX_CLEAN_PROGRAM, {"UP.LOG"}, dir.path());
     const bool caught = wait_for_copy(dir.file("TMP.LOG"));
     if (c.truncate) {
       fs::copy_file(dir.file("UP.LOG"), dir.file("UP.LOG.1"));
-      write_file(dir.file("UP.LOG"), fresh);
+      fs::resize_file(dir.file("UP.LOG"), 0);
+      append_file(dir.file("UP.LOG"), fresh);
     } else {
       fs::rename(dir.file("UP.LOG"), dir.file("UP.LOG.1"));
       write_file(dir.file("UP.LOG"), fresh);
@@ -185,10 +190,66 @@ TEST(TxCleanBeside, ALogRotatedUnderIt) {
     const RunResult r = wait_program(pid);
     if (!caught || r.exit_code == 0) GTEST_SKIP() << "the rewrite ended before the rotation";
     EXPECT_EQ(r.exit_code, 100) << c.name;
-    EXPECT_EQ(read_file(dir.file("UP.LOG")), fresh) << c.name;
+    EXPECT_TRUE(read_file(dir.file("UP.LOG")) == fresh) << c.name;
     EXPECT_TRUE(read_file(dir.file("UP.LOG.1")) == old_text) << c.name;
     EXPECT_FALSE(file_exists(dir.file("TMP.LOG"))) << c.name;
   }
+}
+
+// Two runs, each in its own directory, each given a link to a log in the
+// other's: the locks are taken in one order, so neither waits for ever.
+TEST(TxCleanBeside, TwoRunsThroughLinksIntoEachOthersDirectories) {
+  SKIP_UNLESS_POSIX("symbolic links");
+  if (!have_command("timeout")) GTEST_SKIP() << "timeout (coreutils) is not installed";
+  for (int round = 0; round < 10; ++round) {
+    TempDir dir;
+    fs::create_directory(dir.file("X"));
+    fs::create_directory(dir.file("Z"));
+    write_base(dir, "X/REAL_A.LOG", 2000);
+    write_base(dir, "Z/REAL_B.LOG", 2000);
+    fs::create_symlink(dir.file("Z/REAL_B.LOG"), dir.file("X/B.LOG"));
+    fs::create_symlink(dir.file("X/REAL_A.LOG"), dir.file("Z/A.LOG"));
+    RunResult in_x, in_z;
+    std::thread first([&] {
+      in_x = run_wrapped({"/usr/bin/timeout", "60"}, TX_CLEAN_PROGRAM, {"B.LOG"}, dir.file("X"));
+    });
+    in_z = run_wrapped({"/usr/bin/timeout", "60"}, TX_CLEAN_PROGRAM, {"A.LOG"}, dir.file("Z"));
+    first.join();
+    EXPECT_EQ(in_x.exit_code, 0) << "round " << round;
+    EXPECT_EQ(in_z.exit_code, 0) << "round " << round;
+    EXPECT_EQ(read_file(dir.file("X/REAL_A.LOG")), stripped_base(2000));
+    EXPECT_EQ(read_file(dir.file("Z/REAL_B.LOG")), stripped_base(2000));
+  }
+}
+
+// A log named TMP.LOG in the current directory, given beside another log,
+// is a log: it is rewritten and kept, never taken for a left-over copy.
+TEST(TxCleanBeside, ALogNamedTmpLogBesideAnother) {
+  TempDir dir;
+  write_base(dir, "TMP.LOG", 100);
+  write_base(dir, "UP.LOG", 5);
+  const RunResult r = tx_clean({"TMP.LOG", "UP.LOG"}, dir.path());
+  EXPECT_EQ(r.exit_code, 0) << r.out;
+  EXPECT_EQ(read_file(dir.file("TMP.LOG")), stripped_base(100));
+  EXPECT_EQ(read_file(dir.file("UP.LOG")), stripped_base(5));
+  std::size_t entries = 0;
+  for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir.path())) ++entries;
+  EXPECT_EQ(entries, 2u) << "no temporary file is left";
+}
+
+// A file-size limit lower than the copy: the write that passes it fails and
+// is reported; the log stays and the copy goes.
+TEST(TxCleanBeside, AFileSizeLimit) {
+  SKIP_UNLESS_POSIX("file-size limits (ulimit -f)");
+  TempDir dir;
+  write_base(dir, "UP.LOG", 20000);
+  const std::string before = read_file(dir.file("UP.LOG"));
+  const RunResult r = run_wrapped({"/bin/sh", "-c", "ulimit -f 100 && exec \"$0\" \"$@\""},
+                                  TX_CLEAN_PROGRAM, {"UP.LOG"}, dir.path());
+  EXPECT_EQ(r.exit_code, 27) << r.out;  // EFBIG
+  EXPECT_EQ(r.out, "Runtime error 027 at 0003:0001.\r\n");
+  EXPECT_TRUE(read_file(dir.file("UP.LOG")) == before);
+  EXPECT_FALSE(file_exists(dir.file("TMP.LOG")));
 }
 
 TEST(TxCleanBeside, ALogWithASecondNameIsLeftAsItIs) {

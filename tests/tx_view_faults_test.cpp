@@ -58,6 +58,7 @@ TEST(TxViewFaults, ALogTheSystemWillNotMapIsRead) {
     GTEST_SKIP() << "fiu-run (Debian package fiu-utils) is not installed";
   if (programs_sanitized())
     GTEST_SKIP() << "fiu's preloaded library cannot run beside the sanitizer runtime";
+  if (const std::string why = fiu_cannot_act_on(TX_VIEW_PROGRAM); !why.empty()) GTEST_SKIP() << why;
   TempDir dir;
   write_file(dir.file("LOG"), kLog + "01-Jan-93 12:01 C:\\A\\C.ZIP - Bo\r\n" + kLog);
   const RunResult mapped =
@@ -65,10 +66,9 @@ TEST(TxViewFaults, ALogTheSystemWillNotMapIsRead) {
   ASSERT_EQ(mapped.exit_code, 0);
   const std::string asc = read_file(dir.file("TX_VIEW.ASC"));
   const std::string ans = read_file(dir.file("TX_VIEW.ANS"));
-  const RunResult read = run_program("/usr/bin/fiu-run",
-                                     {"-x", "-c", "enable name=posix/mm/mmap,failinfo=19",
-                                      TX_VIEW_PROGRAM, dir.path(), "LOG", "LOG", "Al"},
-                                     dir.path());
+  const RunResult read =
+      run_wrapped({"/usr/bin/fiu-run", "-x", "-c", "enable name=posix/mm/mmap,failinfo=19"},
+                  TX_VIEW_PROGRAM, {dir.path(), "LOG", "LOG", "Al"}, dir.path());
   EXPECT_EQ(read.exit_code, 0);
   EXPECT_EQ(read_file(dir.file("TX_VIEW.ASC")), asc);
   EXPECT_EQ(read_file(dir.file("TX_VIEW.ANS")), ans);

@@ -62,6 +62,8 @@ Handle create_report(const std::string& dir, const std::string& path) {
     const Handle h = create_new_file(temp, true);
     if (h == kNoHandle) {
       set_remove_on_stop("");
+      // Taken in the moment between the look and the create: the next name.
+      if (path_id(temp, existing)) continue;
       cannot_write(path);
     }
     // Where another run's report cannot be replaced while it is written, that
