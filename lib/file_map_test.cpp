@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -48,6 +49,9 @@ TEST(FileMap, AWindowHoldsTheFilesBytes) {
 }
 
 TEST(FileMap, BytesLostToAShrinkReadAsZeros) {
+  // Set by a build whose emulator cannot deliver that bus error (see
+  // CMakePresets.json).
+  if (const char* why = std::getenv("TX_TEST_NO_MAPPED_SHRINK")) GTEST_SKIP() << why;
   TempDir dir;
   const std::string path = dir.file("log");
   const std::size_t n = 16 * static_cast<std::size_t>(map_alignment());
@@ -88,6 +92,9 @@ std::string many_lines(std::size_t size) {
 }
 
 TEST(FileMap, ALogThatShrinksDuringTheScanEndsAtItsNewSize) {
+  // Set by a build whose emulator cannot deliver that bus error (see
+  // CMakePresets.json).
+  if (const char* why = std::getenv("TX_TEST_NO_MAPPED_SHRINK")) GTEST_SKIP() << why;
   const std::string name = "Al Vorquist";
   const std::size_t window = static_cast<std::size_t>(map_alignment()) * 4;
   const std::string log = many_lines(8 * window);
