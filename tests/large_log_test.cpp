@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -60,6 +61,9 @@ std::string read_at(const std::string& path, std::uint64_t at, std::size_t n) {
 }
 
 TEST(LargeLog, TxViewReadsALogPast4GiB) {
+  // Set by a build whose emulator cannot map a file past 4 GiB (see
+  // CMakePresets.json).
+  if (const char* why = std::getenv("TX_TEST_NO_MAPPING_PAST_4GIB")) GTEST_SKIP() << why;
   TempDir dir;
   const LargeLog log;
   log.write(dir.file("UP.LOG"));
