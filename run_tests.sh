@@ -1,17 +1,18 @@
 #!/bin/sh
 # Builds everything with warnings as errors and runs the whole test suite:
-# the Linux programs, then on an x86-64 machine the Windows programs
-# (cross-built with mingw-w64) under Wine. Ends with the list of skipped
+# the Linux programs, then on an x86-64 machine the 64-bit and 32-bit Windows
+# programs (cross-built with mingw-w64) under Wine. Ends with the list of skipped
 # tests and their reasons; then the ARM and 32-bit PC builds and clang
 # (scripts/test-platforms.sh).
 set -eu
 cd "$(dirname "$0")"
 builds=build/release
 if [ "$(uname -m)" = x86_64 ]; then
-  scripts/install-deps.sh g++-mingw-w64-x86-64 wine ansilove
+  scripts/install-deps.sh g++-mingw-w64-x86-64 g++-mingw-w64-i686 wine wine32:i386 ansilove
   cmake --workflow --preset release
   cmake --workflow --preset windows
-  builds="$builds build/windows"
+  cmake --workflow --preset windows-i686
+  builds="$builds build/windows build/windows-i686"
 else
   # Wine runs the x86-64 Windows programs only on an x86-64 machine.
   scripts/install-deps.sh ansilove

@@ -1,24 +1,3 @@
-# Cross-building the Windows programs with Debian's mingw-w64 compiler. The
-# tests run under Wine.
-set(CMAKE_SYSTEM_NAME Windows)
+# 64-bit Windows (x86-64).
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
-
-set(TX_MINGW_PREFIX x86_64-w64-mingw32)
-# The POSIX thread model, which std::thread in the tests needs. GoogleTest
-# brings C into the build.
-find_program(CMAKE_C_COMPILER NAMES ${TX_MINGW_PREFIX}-gcc-posix ${TX_MINGW_PREFIX}-gcc REQUIRED)
-find_program(CMAKE_CXX_COMPILER NAMES ${TX_MINGW_PREFIX}-g++-posix ${TX_MINGW_PREFIX}-g++ REQUIRED)
-find_program(CMAKE_RC_COMPILER NAMES ${TX_MINGW_PREFIX}-windres)
-set(CMAKE_FIND_ROOT_PATH /usr/${TX_MINGW_PREFIX})
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-
-# One executable that needs no DLL beyond the system's own.
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
-
-find_program(TX_WINE NAMES wine wine64)
-if(TX_WINE)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${TX_WINE})
-endif()
+include(${CMAKE_CURRENT_LIST_DIR}/mingw-w64.cmake)

@@ -32,7 +32,9 @@ for preset in $presets; do
   echo "$preset: built and tested in $(($(date +%s) - start)) s"
   builds="$builds build/$preset"
 done
-[ -f build/windows/viewer/TX_VIEW.EXE ] && builds="$builds build/windows"
+for windows in build/windows build/windows-i686; do
+  if [ -f $windows/viewer/TX_VIEW.EXE ]; then builds="$builds $windows"; fi
+done
 # shellcheck disable=SC2086 # one build directory a word
 scripts/compare-builds.sh build/release $builds
 # shellcheck disable=SC2086
