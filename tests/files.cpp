@@ -9,7 +9,14 @@ namespace txtest {
 
 std::string read_file(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read " + path);
+  if (!in) {
+    // Whether the name is gone or the file cannot be opened tells a lost
+    // file from one still held by a program that has just ended.
+    std::error_code ec;
+    const bool there = std::filesystem::exists(path, ec);
+    throw std::runtime_error("cannot read " + path +
+                             (there ? " (it is there)" : " (no such file)"));
+  }
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
