@@ -352,8 +352,31 @@ bool remove_file(const std::string& path) {
   return ::RemoveDirectoryA(path.c_str()) != 0;
 }
 
-void keep_attributes(Handle h, const std::string&, Handle, const std::string&, const FileId& id,
-                     Site site) {
+namespace {
+
+// The log's access rights (the discretionary access control list of its
+// security descriptor, as it stands, inherited entries and protection
+// included) onto the copy. A file system without security descriptors (FAT,
+// some network shares) has none to copy.
+void keep_access_rights(const std::string& copy_path, const std::string& log_path, Site site) {
+  const SECURITY_INFORMATION what = DACL_SECURITY_INFORMATION;
+  DWORD need = 0;
+  if (!::GetFileSecurityA(log_path.c_str(), what, nullptr, 0, &need)) {
+    const DWORD e = ::GetLastError();
+    if (e == ERROR_NOT_SUPPORTED || e == ERROR_INVALID_FUNCTION) return;
+    if (e != ERROR_INSUFFICIENT_BUFFER) IOFAIL(site);
+  }
+  std::string descriptor(need, '\0');
+  if (!::GetFileSecurityA(log_path.c_str(), what, descriptor.data(), need, &need) ||
+      !::SetFileSecurityA(copy_path.c_str(), what, descriptor.data()))
+    IOFAIL(site);
+}
+
+}  // namespace
+
+void keep_attributes(Handle h, const std::string& copy_path, Handle, const std::string& log_path,
+                     const FileId& id, Site site) {
+  keep_access_rights(copy_path, log_path, site);
   // Hidden and system stay as the log had them; the archive bit is set, as
   // the text has changed.
   FILE_BASIC_INFO info{};
@@ -365,16 +388,14 @@ void keep_attributes(Handle h, const std::string&, Handle, const std::string&, c
 bool open_files_can_be_replaced() { return false; }
 
 bool replace_file(const std::string& from, const std::string& to, Site site) {
-  // ReplaceFile gives the copy the old log's security descriptor (its access
-  // rights), its attributes and its creation time. Where it cannot (a file
-  // system without them, a log held open), MoveFileEx puts the copy in place,
-  // or fails with the reason.
+  // One rename that replaces the log: the log's name never goes missing,
+  // even when the run is killed in it. (ReplaceFile, which would also carry
+  // the security descriptor over, does its work in steps: a run killed
+  // between them was seen to leave no log under the name. keep_attributes
+  // has given the copy the log's access rights already.)
   // A door that has the log open for a moment, to append a line, is given
   // that moment.
   for (int tries = 0;; ++tries) {
-    if (::ReplaceFileA(to.c_str(), from.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr,
-                       nullptr))
-      return true;
     if (::MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
       return true;
     const DWORD e = ::GetLastError();

@@ -125,7 +125,7 @@ zip)
     dlls=$("$objdump" -p "$top/bin/$p" | sed -n 's/^[[:space:]]*DLL Name: //p' | tr 'a-z' 'A-Z' | sort -u)
     for dll in $dlls; do
       case $dll in
-      KERNEL32.DLL | MSVCRT.DLL) ;;
+      KERNEL32.DLL | ADVAPI32.DLL | MSVCRT.DLL) ;;
       *) fail "$p needs $dll" ;;
       esac
     done

@@ -90,6 +90,12 @@ void unmount(const std::string& path);
 bool set_owner(const std::string& path, unsigned owner, unsigned group);
 bool owner_of(const std::string& path, unsigned& owner, unsigned& group);
 
+// Windows machinery, for tests that skip on POSIX: a file's access rights
+// (the access control list of its security descriptor) in the system's
+// string form, and setting them from that form. False or empty on POSIX.
+bool set_access_rights(const std::string& path, const std::string& rights);
+std::string access_rights(const std::string& path);
+
 // Windows machinery: a file held open by another program that lets others
 // read it but not delete or replace it, the way a door keeps its log open.
 // Tests of it skip on POSIX, which has no such sharing rules.

@@ -197,6 +197,9 @@ bool owner_of(const std::string& path, unsigned& owner, unsigned& group) {
   return true;
 }
 
+bool set_access_rights(const std::string&, const std::string&) { return false; }
+std::string access_rights(const std::string&) { return ""; }
+
 HeldOpen::HeldOpen(const std::string&) : handle_(nullptr) {
   throw std::logic_error("no sharing rules on POSIX");
 }

@@ -213,6 +213,22 @@ TEST(TxClean, KeepsPermissionsAndLinks) {
   EXPECT_EQ(read_file(dir.file("logs/REAL.LOG")), kHead + "ONE.ZIP\r\n");
 }
 
+// Windows: a log whose access control list lets everyone write to it (a
+// door's account, say) keeps that list, not the one a new file gets.
+TEST(TxClean, KeepsTheAccessRightsOfALog) {
+  TempDir dir;
+  write_file(dir.file("UP.LOG"), kHead + "C:\\A\\ONE.ZIP\r\n");
+  write_file(dir.file("NEW.TXT"), "");
+  if (!set_access_rights(dir.file("UP.LOG"), "D:P(A;;FA;;;SY)(A;;FA;;;OW)(A;;FRFW;;;WD)"))
+    GTEST_SKIP() << "needs Windows' security descriptors; on POSIX the access control list test "
+                    "of TxCleanBeside covers it";
+  const std::string rights = access_rights(dir.file("UP.LOG"));
+  ASSERT_NE(rights, access_rights(dir.file("NEW.TXT"))) << "a new file would look the same";
+  EXPECT_EQ(tx_clean({"UP.LOG"}, dir.path()).exit_code, 0);
+  EXPECT_EQ(read_file(dir.file("UP.LOG")), kHead + "ONE.ZIP\r\n");
+  EXPECT_EQ(access_rights(dir.file("UP.LOG")), rights);
+}
+
 TEST(TxClean, KeepsTheOwnerWhenRunAsRoot) {
   SKIP_UNLESS_POSIX("owners and groups");
   if (!running_as_root()) GTEST_SKIP() << "only root can give the copy another owner";
