@@ -70,11 +70,7 @@ TEST_F(ViewConsole, NoCountsWhenStandardErrorIsNotATerminal) {
 // read of the log that fails.
 TEST_F(ViewConsole, OnlyTheRuntimeErrorReportGoesToStandardOutput) {
   SKIP_UNLESS_POSIX("a pseudo-terminal and fault injection (fiu)");
-  if (!have_command("fiu-run"))
-    GTEST_SKIP() << "fiu-run (Debian package fiu-utils) is not installed";
-  if (programs_sanitized())
-    GTEST_SKIP() << "fiu's preloaded library cannot run beside the sanitizer runtime";
-  if (const std::string why = fiu_cannot_act_on(TX_VIEW_PROGRAM); !why.empty()) GTEST_SKIP() << why;
+  SKIP_UNLESS_FIU_ACTS_ON(TX_VIEW_PROGRAM);
   const PtyResult r = run_in_pty("/usr/bin/fiu-run",
                                  {"-x", "-c", "enable name=posix/mm/mmap,failinfo=19", "-c",
                                   "enable name=posix/io/rw/read,failinfo=5", TX_VIEW_PROGRAM,

@@ -75,6 +75,19 @@ bool programs_sanitized();
 // for another processor than the program, which then runs under an emulator
 // or ignores the library. Empty when it can act.
 std::string fiu_cannot_act_on(const std::string& program);
+// Why a test cannot inject faults into program with fiu-run here (no POSIX,
+// no fiu-utils, a sanitized build, another processor); empty when it can.
+inline std::string fiu_unusable_for(const std::string& program) {
+  if (!is_posix())
+    return "needs fault injection into system calls (fiu), which this system does not have";
+  if (!have_command("fiu-run")) return "fiu-run (Debian package fiu-utils) is not installed";
+  if (programs_sanitized())
+    return "fiu's preloaded library cannot run beside the sanitizer runtime";
+  return fiu_cannot_act_on(program);
+}
+#define SKIP_UNLESS_FIU_ACTS_ON(program)                                                 \
+  if (const std::string why_fiu = ::txtest::fiu_unusable_for(program); !why_fiu.empty()) \
+  GTEST_SKIP() << why_fiu
 
 // Where TX_VIEW puts a report: the directory and the name joined with the
 // system's separator, unless the directory already ends in one.

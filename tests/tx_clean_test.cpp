@@ -341,13 +341,7 @@ TEST(TxCleanFaults, AFullDiskLeavesTheLogAsItWas) {
 
 // Failures injected into single system calls with Debian's fiu-utils.
 TEST(TxCleanFaults, InjectedFailuresLeaveTheLogAsItWas) {
-  SKIP_UNLESS_POSIX("fault injection into system calls (fiu)");
-  if (!have_command("fiu-run"))
-    GTEST_SKIP() << "fiu-run (Debian package fiu-utils) is not installed";
-  if (programs_sanitized())
-    GTEST_SKIP() << "fiu's preloaded library cannot run beside the sanitizer runtime";
-  if (const std::string why = fiu_cannot_act_on(TX_CLEAN_PROGRAM); !why.empty())
-    GTEST_SKIP() << why;
+  SKIP_UNLESS_FIU_ACTS_ON(TX_CLEAN_PROGRAM);
   const struct {
     const char* point;
     int error;

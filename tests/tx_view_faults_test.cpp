@@ -29,12 +29,7 @@ TEST(TxViewFaults, AFullDiskWhileTheReportsAreWritten) {
 }
 
 TEST(TxViewFaults, AnInjectedReadError) {
-  SKIP_UNLESS_POSIX("fault injection into system calls (fiu)");
-  if (!have_command("fiu-run"))
-    GTEST_SKIP() << "fiu-run (Debian package fiu-utils) is not installed";
-  if (programs_sanitized())
-    GTEST_SKIP() << "fiu's preloaded library cannot run beside the sanitizer runtime";
-  if (const std::string why = fiu_cannot_act_on(TX_VIEW_PROGRAM); !why.empty()) GTEST_SKIP() << why;
+  SKIP_UNLESS_FIU_ACTS_ON(TX_VIEW_PROGRAM);
   TempDir dir;
   write_file(dir.file("LOG"), kLog);
   // A log on disk is mapped, not read, where the system can map it: here it
@@ -53,12 +48,7 @@ TEST(TxViewFaults, AnInjectedReadError) {
 }
 
 TEST(TxViewFaults, ALogTheSystemWillNotMapIsRead) {
-  SKIP_UNLESS_POSIX("fault injection into system calls (fiu)");
-  if (!have_command("fiu-run"))
-    GTEST_SKIP() << "fiu-run (Debian package fiu-utils) is not installed";
-  if (programs_sanitized())
-    GTEST_SKIP() << "fiu's preloaded library cannot run beside the sanitizer runtime";
-  if (const std::string why = fiu_cannot_act_on(TX_VIEW_PROGRAM); !why.empty()) GTEST_SKIP() << why;
+  SKIP_UNLESS_FIU_ACTS_ON(TX_VIEW_PROGRAM);
   TempDir dir;
   write_file(dir.file("LOG"), kLog + "01-Jan-93 12:01 C:\\A\\C.ZIP - Bo\r\n" + kLog);
   const RunResult mapped =

@@ -122,9 +122,7 @@ TEST(WritePlaces, ClosedStandardDescriptors) {
   }
   // With standard output closed and a read that fails, the report of it goes
   // nowhere, not into TX_VIEW.ASC.
-  if (!have_command("fiu-run") || programs_sanitized() ||
-      !fiu_cannot_act_on(TX_VIEW_PROGRAM).empty())
-    return;
+  if (!fiu_unusable_for(TX_VIEW_PROGRAM).empty()) return;
   TempDir dir;
   write_file(dir.file("LOG"), log);
   const int code = run_with_closed_descriptor(
