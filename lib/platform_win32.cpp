@@ -354,21 +354,28 @@ bool remove_file(const std::string& path) {
 
 namespace {
 
-// The log's access rights (the discretionary access control list of its
-// security descriptor, as it stands, inherited entries and protection
-// included) onto the copy. A file system without security descriptors (FAT,
-// some network shares) has none to copy.
-void keep_access_rights(const std::string& copy_path, const std::string& log_path, Site site) {
-  const SECURITY_INFORMATION what = DACL_SECURITY_INFORMATION;
+// The log's security descriptor onto the copy: its access rights (the
+// discretionary access control list as it stands, inherited entries and
+// protection included), and its owner and group where this account may give
+// a file another owner (an administrator's may; otherwise the copy keeps
+// those of whoever runs TX_CLEAN, as on POSIX without root). A file system
+// without security descriptors (FAT, some network shares) has none to copy.
+void keep_security(const std::string& copy_path, const std::string& log_path, Site site) {
+  const SECURITY_INFORMATION all =
+      OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION;
   DWORD need = 0;
-  if (!::GetFileSecurityA(log_path.c_str(), what, nullptr, 0, &need)) {
-    const DWORD e = ::GetLastError();
-    if (e == ERROR_NOT_SUPPORTED || e == ERROR_INVALID_FUNCTION) return;
-    if (e != ERROR_INSUFFICIENT_BUFFER) IOFAIL(site);
-  }
+  if (::GetFileSecurityA(log_path.c_str(), all, nullptr, 0, &need)) return;
+  DWORD e = ::GetLastError();
+  if (e == ERROR_NOT_SUPPORTED || e == ERROR_INVALID_FUNCTION) return;
+  if (e != ERROR_INSUFFICIENT_BUFFER) IOFAIL(site);
   std::string descriptor(need, '\0');
-  if (!::GetFileSecurityA(log_path.c_str(), what, descriptor.data(), need, &need) ||
-      !::SetFileSecurityA(copy_path.c_str(), what, descriptor.data()))
+  if (!::GetFileSecurityA(log_path.c_str(), all, descriptor.data(), need, &need)) IOFAIL(site);
+  if (::SetFileSecurityA(copy_path.c_str(), all, descriptor.data())) return;
+  e = ::GetLastError();
+  if (e != ERROR_INVALID_OWNER && e != ERROR_INVALID_PRIMARY_GROUP && e != ERROR_ACCESS_DENIED &&
+      e != ERROR_PRIVILEGE_NOT_HELD)
+    IOFAIL(site);
+  if (!::SetFileSecurityA(copy_path.c_str(), DACL_SECURITY_INFORMATION, descriptor.data()))
     IOFAIL(site);
 }
 
@@ -376,7 +383,7 @@ void keep_access_rights(const std::string& copy_path, const std::string& log_pat
 
 void keep_attributes(Handle h, const std::string& copy_path, Handle, const std::string& log_path,
                      const FileId& id, Site site) {
-  keep_access_rights(copy_path, log_path, site);
+  keep_security(copy_path, log_path, site);
   // Hidden and system stay as the log had them; the archive bit is set, as
   // the text has changed.
   FILE_BASIC_INFO info{};
