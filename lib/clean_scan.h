@@ -4,7 +4,7 @@
 //
 // Two ways to find out, which must agree: line by line with the C library's
 // byte search (any processor), and, on x86 processors, one pass of 16 bytes
-// at a time (SSE2) or 32 (AVX2, where the processor has it) that looks for
+// at a time (SSE2) or 64 (AVX2, where the processor has it) that looks for
 // CRs not followed by LF, Ctrl-Zs, and colons 18 bytes behind a line end.
 #pragma once
 
@@ -103,33 +103,49 @@ inline bool scan_sse2(const char* p, std::size_t n, std::size_t* at, std::uint64
   return true;
 }
 
-// The same 32 bytes at a time, for processors with AVX2 (asked at run time).
+// The bytes of one AVX2 vector at p + i that may change: CRs without an LF
+// behind them, Ctrl-Zs, colons 18 bytes behind an LF. crs gets the CRs.
+__attribute__((target("avx2"))) inline __m256i odd_avx2(const char* p, std::size_t i,
+                                                        __m256i& crs) {
+  const __m256i here = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
+  const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i + 1));
+  const __m256i back = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i - 18));
+  crs = _mm256_cmpeq_epi8(here, _mm256_set1_epi8('\r'));
+  return _mm256_or_si256(
+      _mm256_or_si256(_mm256_andnot_si256(_mm256_cmpeq_epi8(next, _mm256_set1_epi8('\n')), crs),
+                      _mm256_cmpeq_epi8(here, _mm256_set1_epi8('\x1a'))),
+      _mm256_and_si256(_mm256_cmpeq_epi8(here, _mm256_set1_epi8(':')),
+                       _mm256_cmpeq_epi8(back, _mm256_set1_epi8('\n'))));
+}
+
+// The places of odd that change a line, looked at byte by byte from i on.
+__attribute__((target("avx2"))) inline bool odd_change(const char* p, std::size_t n, std::size_t i,
+                                                       __m256i odd) {
+  for (auto bits = static_cast<unsigned>(_mm256_movemask_epi8(odd)); bits != 0; bits &= bits - 1) {
+    std::uint64_t unused = 0;
+    if (byte_changes(p, n, i + static_cast<std::size_t>(__builtin_ctz(bits)), unused)) return true;
+  }
+  return false;
+}
+
+// The same 64 bytes at a time, with one test for all of them (mostly nothing
+// stands out), for processors with AVX2 (asked at run time).
 __attribute__((target("avx2"))) inline bool scan_avx2(const char* p, std::size_t n, std::size_t* at,
                                                       std::uint64_t& counted) {
-  const __m256i cr = _mm256_set1_epi8('\r');
-  const __m256i lf = _mm256_set1_epi8('\n');
-  const __m256i ctrlz = _mm256_set1_epi8('\x1a');
-  const __m256i colon = _mm256_set1_epi8(':');
   std::size_t i = *at;
-  while (i + 33 <= n) {
+  while (i + 65 <= n) {
+    // Each step adds at most two to a lane: 127 steps before the lanes are
+    // added up.
     __m256i lane_counts = _mm256_setzero_si256();
-    const std::size_t stop = i + 255 * 32;
-    for (; i + 33 <= n && i < stop; i += 32) {
-      const __m256i here = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
-      const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i + 1));
-      const __m256i back = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i - 18));
-      const __m256i crs = _mm256_cmpeq_epi8(here, cr);
-      lane_counts = _mm256_sub_epi8(lane_counts, crs);
-      const __m256i odd = _mm256_or_si256(
-          _mm256_or_si256(_mm256_andnot_si256(_mm256_cmpeq_epi8(next, lf), crs),
-                          _mm256_cmpeq_epi8(here, ctrlz)),
-          _mm256_and_si256(_mm256_cmpeq_epi8(here, colon), _mm256_cmpeq_epi8(back, lf)));
-      for (auto bits = static_cast<unsigned>(_mm256_movemask_epi8(odd)); bits != 0;
-           bits &= bits - 1) {
-        std::uint64_t unused = 0;
-        if (byte_changes(p, n, i + static_cast<std::size_t>(__builtin_ctz(bits)), unused))
-          return false;
-      }
+    const std::size_t stop = i + 127 * 64;
+    for (; i + 65 <= n && i < stop; i += 64) {
+      __m256i crs0, crs1;
+      const __m256i odd0 = odd_avx2(p, i, crs0);
+      const __m256i odd1 = odd_avx2(p, i + 32, crs1);
+      lane_counts = _mm256_sub_epi8(_mm256_sub_epi8(lane_counts, crs0), crs1);
+      const __m256i any = _mm256_or_si256(odd0, odd1);
+      if (_mm256_testz_si256(any, any)) continue;
+      if (odd_change(p, n, i, odd0) || odd_change(p, n, i + 32, odd1)) return false;
     }
     const __m256i sums = _mm256_sad_epu8(lane_counts, _mm256_setzero_si256());
     counted += static_cast<std::uint64_t>(_mm256_extract_epi64(sums, 0)) +
@@ -143,7 +159,7 @@ __attribute__((target("avx2"))) inline bool scan_avx2(const char* p, std::size_t
 
 }  // namespace clean_scan_detail
 
-enum class CleanScanWidth { k16, k32 };
+enum class CleanScanWidth { k16, k64 };
 
 inline bool cpu_has_avx2() {
   static const bool has = __builtin_cpu_supports("avx2");
@@ -161,7 +177,7 @@ inline bool lines_unchanged_vector(const char* p, std::size_t n, std::uint64_t& 
   std::size_t i = n < 19 ? n : 19;
   for (std::size_t q = 0; q < i; ++q)
     if (byte_changes(p, n, q, counted)) return false;
-  if (width == CleanScanWidth::k32 && !clean_scan_detail::scan_avx2(p, n, &i, counted))
+  if (width == CleanScanWidth::k64 && !clean_scan_detail::scan_avx2(p, n, &i, counted))
     return false;
   if (!clean_scan_detail::scan_sse2(p, n, &i, counted)) return false;
   for (; i < n; ++i)
@@ -175,7 +191,7 @@ inline bool lines_unchanged_vector(const char* p, std::size_t n, std::uint64_t& 
 inline bool lines_unchanged(const char* p, std::size_t n, std::uint64_t& lines) {
 #if defined(TX_CLEAN_SCAN_X86)
   return lines_unchanged_vector(p, n, lines,
-                                cpu_has_avx2() ? CleanScanWidth::k32 : CleanScanWidth::k16);
+                                cpu_has_avx2() ? CleanScanWidth::k64 : CleanScanWidth::k16);
 #else
   return lines_unchanged_plain(p, n, lines);
 #endif

@@ -35,7 +35,7 @@ std::vector<std::uint64_t> vector_ways(const std::string& s) {
   std::vector<std::uint64_t> counts;
 #if defined(TX_CLEAN_SCAN_X86)
   std::vector<CleanScanWidth> widths = {CleanScanWidth::k16};
-  if (cpu_has_avx2()) widths.push_back(CleanScanWidth::k32);
+  if (cpu_has_avx2()) widths.push_back(CleanScanWidth::k64);
   for (CleanScanWidth w : widths) {
     std::uint64_t lines = 0;
     counts.push_back(lines_unchanged_vector(s.data(), s.size(), lines, w) ? lines : kChanged);
@@ -53,8 +53,17 @@ struct Case {
   std::uint64_t lines;  // when unchanged
 };
 
+std::string times(const std::string& s, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += s;
+  return out;
+}
+
 TEST(CleanScan, Cases) {
   const std::string clean = kHead + "GAME.ZIP - Al Vorquist\r\n";
+  // Lines of 16 bytes put a CR in the same place of every vector, so that the
+  // vector ways' per-place counts run highest.
+  const std::string sixteen = std::string(14, 'x') + "\r\n";
   const Case cases[] = {
       {"empty", "", true, 0},
       {"clean lines", clean + clean + clean, true, 3},
@@ -74,6 +83,9 @@ TEST(CleanScan, Cases) {
       {"a colon elsewhere", kHead + "GAME.ZIP - at 12:30 C:\\X\r\n", true, 1},
       {"a colon at byte 19", kHead + "AB:C\r\n", true, 1},
       {"empty lines", "\r\n\r\n", true, 2},
+      {"many lines of 16 bytes", times(sixteen, 20000), true, 20000},
+      {"a drive letter behind many clean lines", times(clean, 5000) + kHead + "C:X\r\n", false, 0},
+      {"a Ctrl-Z behind many clean lines", times(clean, 5000) + "a\x1a\r\n", false, 0},
   };
   for (const Case& c : cases) {
     std::uint64_t model_lines = 0, plain_lines = 0, fast_lines = 0;
