@@ -400,17 +400,36 @@ bool replace_file(const std::string& from, const std::string& to, Site site) {
   // the security descriptor over, does its work in steps: a run killed
   // between them was seen to leave no log under the name. keep_attributes
   // has given the copy the log's access rights already.)
+  // A read-only log cannot be replaced: it loses the attribute for the
+  // rename, and the new log gets it after. (The copy itself stays writable,
+  // so that it can be removed if the run stops.)
+  const DWORD attributes = ::GetFileAttributesA(to.c_str());
+  const bool read_only =
+      attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+  if (read_only && !::SetFileAttributesA(to.c_str(), attributes & ~DWORD{FILE_ATTRIBUTE_READONLY}))
+    IOFAIL(site);
   // A door that has the log open for a moment, to append a line, is given
   // that moment.
   for (int tries = 0;; ++tries) {
-    if (::MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    if (::MoveFileExA(from.c_str(), to.c_str(),
+                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+      if (read_only) {
+        const DWORD now = ::GetFileAttributesA(to.c_str());
+        if (now == INVALID_FILE_ATTRIBUTES ||
+            !::SetFileAttributesA(to.c_str(), now | FILE_ATTRIBUTE_READONLY))
+          IOFAIL(site);
+      }
       return true;
+    }
     const DWORD e = ::GetLastError();
     if ((e != ERROR_SHARING_VIOLATION && e != ERROR_ACCESS_DENIED) || tries >= 100) break;
     ::Sleep(10);
     ::SetLastError(e);
   }
-  if (::GetLastError() == ERROR_NOT_SAME_DEVICE) return false;
+  const DWORD e = ::GetLastError();
+  if (read_only) ::SetFileAttributesA(to.c_str(), attributes);  // the log as it was
+  if (e == ERROR_NOT_SAME_DEVICE) return false;
+  ::SetLastError(e);
   IOFAIL(site);
 }
 

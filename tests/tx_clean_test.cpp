@@ -213,6 +213,19 @@ TEST(TxClean, KeepsPermissionsAndLinks) {
   EXPECT_EQ(read_file(dir.file("logs/REAL.LOG")), kHead + "ONE.ZIP\r\n");
 }
 
+// A log nobody may write to (read-only on Windows) is rewritten all the same,
+// as the directory allows, and stays read-only.
+TEST(TxClean, AReadOnlyLogStaysReadOnly) {
+  TempDir dir;
+  write_file(dir.file("UP.LOG"), kHead + "C:\\A\\ONE.ZIP\r\n");
+  const auto read_only = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+  fs::permissions(dir.file("UP.LOG"), read_only);
+  EXPECT_EQ(tx_clean({"UP.LOG"}, dir.path()).exit_code, 0);
+  EXPECT_EQ(read_file(dir.file("UP.LOG")), kHead + "ONE.ZIP\r\n");
+  EXPECT_EQ(mode_of(dir.file("UP.LOG")) & fs::perms::owner_write, fs::perms::none);
+  EXPECT_FALSE(file_exists(dir.file("TMP.LOG")));
+}
+
 // Windows: a log whose access control list lets everyone write to it (a
 // door's account, say) keeps that list, not the one a new file gets.
 TEST(TxClean, KeepsTheAccessRightsOfALog) {
