@@ -14,7 +14,6 @@
 // tells of every writer that opens it). A log that is never free of writers
 // within a few seconds is left as it was.
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -27,6 +26,7 @@
 #include "shown_name.h"
 #include "strip.h"
 #include "tx_clean.h"
+#include "unique_file.h"
 
 namespace tx::clean {
 namespace {
@@ -79,13 +79,6 @@ std::uint64_t SYNCED = 0;   // bytes of the copy known to be on disk
 const std::string kTempName = "TMP.LOG";
 bool TMP_LOG_IS_NAMED = false;  // TMP.LOG in the current directory is one of the logs given
 
-void count_line() {
-  if (++UNSHOWN == kBatch) {
-    SHOWPROGRESS(UNSHOWN);
-    UNSHOWN = 0;
-  }
-}
-
 void count_lines(std::uint64_t lines) {
   UNSHOWN += lines;
   if (UNSHOWN >= kBatch) {
@@ -93,6 +86,8 @@ void count_lines(std::uint64_t lines) {
     UNSHOWN = 0;
   }
 }
+
+void count_line() { count_lines(1); }
 
 // ---- Declining and stopping -------------------------------------------
 
@@ -149,24 +144,9 @@ void unlock_dirs(DirLocks& locks) {
 
 // A temporary file that exists nowhere yet, in the directory dir.
 Handle create_unique(const std::string& dir, std::string& temp) {
-  std::uint32_t n = run_nonce();
-  for (int tries = 0; tries < 1000; ++tries, n = n * 1103515245u + 12345u) {
-    char name[32];
-    std::snprintf(name, sizeof name, "TXC%05X.TMP", static_cast<unsigned>(n & 0xFFFFF));
-    temp = dir + name;
-    FileId existing;
-    if (path_id(temp, existing)) continue;
-    // Named for removal first, so that a stop in the moment after it is made
-    // takes it too.
-    set_remove_on_stop(temp);
-    const Handle h = create_new_file(temp);
-    if (h != kNoHandle) return h;
-    set_remove_on_stop("");
-    // Taken in the moment between the look and the create: the next name.
-    if (path_id(temp, existing)) continue;
-    cannot_write(temp);
-  }
-  cannot_write(temp);
+  const Handle h = create_unique_file(dir, "TXC", false, temp);
+  if (h == kNoHandle) cannot_write(temp);
+  return h;
 }
 
 // TMP.LOG in the current directory, created afresh: an old file or link of
@@ -656,8 +636,7 @@ void STRIP(const std::string& s) {
   }
 
   std::string temp;
-  const Handle out = create_temp(s, id, target, temp);
-  set_remove_on_stop(temp);
+  const Handle out = create_temp(s, id, target, temp);  // named for removal on a stop
   attach_out(OUT, out, OBUF, sizeof OBUF, Site::kWriteTemp, Site::kCloseTemp);
   OUT.writeback_step = 8 << 20;  // the copy goes to disk while it is made
   // The lines in front of the first change go over as they stand.

@@ -1,5 +1,4 @@
 // The run of TX_VIEW: command line, report files and every fixed line.
-#include <cstdio>
 
 #include "kzb_ans.h"
 #include "kzb_var.h"
@@ -7,6 +6,7 @@
 #include "report.h"
 #include "shown_name.h"
 #include "tx_view.h"
+#include "unique_file.h"
 
 namespace tx::view {
 
@@ -51,36 +51,22 @@ constexpr unsigned kInUseWaitUs = 20'000;
 // a file that shares the old one's data, and two runs at once each write a
 // file of their own, so that a report is always one user's page.
 Handle create_report(const std::string& dir, const std::string& path) {
-  std::uint32_t n = run_nonce();
-  for (int tries = 0; tries < 100; ++tries, n = n * 1103515245u + 12345u) {
-    char name[32];
-    std::snprintf(name, sizeof name, "TXV%05X.TMP", static_cast<unsigned>(n & 0xFFFFF));
-    const std::string temp = join_path(dir, name);
-    FileId existing;
-    if (path_id(temp, existing)) continue;
-    set_remove_on_stop(temp);  // a stop in the moment after it is made takes it too
-    const Handle h = create_new_file(temp, true);
-    if (h == kNoHandle) {
-      set_remove_on_stop("");
-      // Taken in the moment between the look and the create: the next name.
-      if (path_id(temp, existing)) continue;
-      cannot_write(path);
-    }
-    // Where another run's report cannot be replaced while it is written, that
-    // run is given a few seconds to finish.
-    Renamed done = rename_over(temp, path);
-    for (int waits = 0; done == Renamed::kInUse && waits < kInUseWaits; ++waits) {
-      sleep_us(kInUseWaitUs);
-      done = rename_over(temp, path);
-    }
-    if (done != Renamed::kDone) {
-      close_file(h, Site::kCloseAsc);
-      cannot_write(path);  // the stop removes the new file
-    }
-    set_remove_on_stop("");
-    return h;
+  std::string temp;
+  const Handle h = create_unique_file(dir, "TXV", true, temp);
+  if (h == kNoHandle) cannot_write(path);
+  // Where another run's report cannot be replaced while it is written, that
+  // run is given a few seconds to finish.
+  Renamed done = rename_over(temp, path);
+  for (int waits = 0; done == Renamed::kInUse && waits < kInUseWaits; ++waits) {
+    sleep_us(kInUseWaitUs);
+    done = rename_over(temp, path);
   }
-  cannot_write(path);
+  if (done != Renamed::kDone) {
+    close_file(h, Site::kCloseAsc);
+    cannot_write(path);  // the stop removes the new file
+  }
+  set_remove_on_stop("");
+  return h;
 }
 
 // The section's count line, centred, with its line feed.
