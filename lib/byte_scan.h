@@ -7,7 +7,6 @@
 
 #include <cstddef>
 #include <cstring>
-#include <string_view>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -61,35 +60,6 @@ inline const char* find_last_byte(const char* p, std::size_t n, char c) {
 #endif
   for (; end > 0; --end)
     if (p[end - 1] == c) return p + end - 1;
-  return nullptr;
-}
-
-// The first place in [p, p + n) where text starts, or null. Where the
-// processor has SSE2, 16 places are tried at a time by their first and last
-// byte, and only places where both match are compared whole.
-inline const char* find_text_scan(const char* p, std::size_t n, std::string_view text) {
-  const std::size_t m = text.size();
-  if (m == 0) return p;
-  if (m > n) return nullptr;
-  if (m == 1) return static_cast<const char*>(std::memchr(p, text[0], n));
-  std::size_t i = 0;
-#if defined(__SSE2__)
-  const __m128i first = _mm_set1_epi8(text[0]);
-  const __m128i last = _mm_set1_epi8(text[m - 1]);
-  for (; i + m - 1 + 16 <= n; i += 16) {
-    const __m128i at_first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-    const __m128i at_last = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + m - 1));
-    auto mask = static_cast<unsigned>(_mm_movemask_epi8(
-        _mm_and_si128(_mm_cmpeq_epi8(at_first, first), _mm_cmpeq_epi8(at_last, last))));
-    while (mask != 0) {
-      const auto bit = static_cast<std::size_t>(__builtin_ctz(mask));
-      if (std::memcmp(p + i + bit + 1, text.data() + 1, m - 2) == 0) return p + i + bit;
-      mask &= mask - 1;
-    }
-  }
-#endif
-  for (; i + m <= n; ++i)
-    if (p[i] == text[0] && std::memcmp(p + i, text.data(), m) == 0) return p + i;
   return nullptr;
 }
 

@@ -39,10 +39,6 @@ void set_remove_on_stop(const std::string& path, int slot = 0);
 // Writes to standard output (only the run-time error report goes there).
 void stdout_write(std::string_view text);
 
-// The first place in [p, p + n) where text starts, or null: the C library's
-// fast search where it has one.
-const char* find_text(const char* p, std::size_t n, std::string_view text);
-
 // ---- Console -------------------------------------------------------------
 
 // Console text; failures to write it are ignored.
@@ -68,10 +64,6 @@ inline constexpr Handle kNoHandle = -1;
 // Opens a log read-only. Fails (kNoHandle) when it is missing, unreadable or
 // a directory, and when regular_only is set, when it is not a regular file.
 Handle open_log(const std::string& path, bool regular_only);
-
-// Creates or truncates a file for writing; kNoHandle when that fails,
-// including when path names a directory.
-Handle create_file(const std::string& path);
 
 // Reads up to n bytes; 0 at the end of the file.
 std::size_t read_some(Handle h, char* buf, std::size_t n, Site site);

@@ -185,10 +185,6 @@ void set_remove_on_stop(const std::string& path, int slot) {
   if (!path.empty()) g_remove_on_stop[i].store(g_remove_on_stop_path[i].c_str());
 }
 
-const char* find_text(const char* p, std::size_t n, std::string_view text) {
-  return static_cast<const char*>(::memmem(p, n, text.data(), text.size()));
-}
-
 void stdout_write(std::string_view text) {
   write_fd_ignoring_errors(STDOUT_FILENO, text.data(), text.size());
 }
@@ -216,11 +212,6 @@ Handle open_log(const std::string& path, bool regular_only) {
     return kNoHandle;
   }
   return fd;
-}
-
-Handle create_file(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  return fd < 0 ? kNoHandle : fd;
 }
 
 std::size_t read_some(Handle h, char* buf, std::size_t n, Site site) {

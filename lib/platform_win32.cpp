@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "byte_scan.h"
 #include "platform.h"
 
 // The C runtime hands the arguments over as typed: a "*" or "?" in them is
@@ -173,11 +172,6 @@ void set_remove_on_stop(const std::string& path, int slot) {
   if (!path.empty()) g_remove_on_stop[i].store(g_remove_on_stop_path[i].c_str());
 }
 
-const char* find_text(const char* p, std::size_t n, std::string_view text) {
-  // The C runtime has no fast search of its own.
-  return find_text_scan(p, n, text);
-}
-
 void stdout_write(std::string_view text) {
   write_ignoring_errors(::GetStdHandle(STD_OUTPUT_HANDLE), text.data(), text.size());
 }
@@ -205,12 +199,6 @@ Handle open_log(const std::string& path, bool regular_only) {
     return kNoHandle;
   }
   return handle_from(h);
-}
-
-Handle create_file(const std::string& path) {
-  const HANDLE h = ::CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                                 CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  return h == INVALID_HANDLE_VALUE ? kNoHandle : handle_from(h);
 }
 
 std::size_t read_some(Handle h, char* buf, std::size_t n, Site site) {
