@@ -35,25 +35,24 @@ else()
     # the C library, libgcc, libstdc++, libacl and libattr of the target, at
     # least in the versions they were built against.
     set(TX_DEB_ARCHITECTURE ${TX_DEB_ARCH})
-    set(depends)
-    foreach(lib libc6 libgcc-s1 libstdc++6)
-      execute_process(COMMAND dpkg-query -W -f=\${Version} ${lib}-${TX_DEB_ARCH}-cross
+    # The version of the installed package installed_as, as a dependency on
+    # lib at least in that version (without the epoch).
+    function(tx_depend_on lib installed_as)
+      execute_process(COMMAND dpkg-query -W -f=\${Version} ${installed_as}
                       OUTPUT_VARIABLE version RESULT_VARIABLE status)
       if(NOT status EQUAL 0)
-        message(FATAL_ERROR "${lib}-${TX_DEB_ARCH}-cross is not installed")
+        message(FATAL_ERROR "${installed_as} is not installed")
       endif()
-      string(REGEX REPLACE "^([0-9]+(\\.[0-9]+)?).*" "\\1" version "${version}")
-      list(APPEND depends "${lib} (>= ${version})")
+      string(REGEX REPLACE "^([0-9]+:)?([0-9]+(\\.[0-9]+)?).*" "\\2" version "${version}")
+      set(depends ${depends} "${lib} (>= ${version})" PARENT_SCOPE)
+    endfunction()
+    set(depends)
+    foreach(lib libc6 libgcc-s1 libstdc++6)
+      tx_depend_on(${lib} ${lib}-${TX_DEB_ARCH}-cross)
     endforeach()
     # libacl and libattr of the target, installed beside this machine's.
     foreach(lib libacl1 libattr1)
-      execute_process(COMMAND dpkg-query -W -f=\${Version} ${lib}:${TX_DEB_ARCH}
-                      OUTPUT_VARIABLE version RESULT_VARIABLE status)
-      if(NOT status EQUAL 0)
-        message(FATAL_ERROR "${lib}:${TX_DEB_ARCH} is not installed")
-      endif()
-      string(REGEX REPLACE "^([0-9]+:)?([0-9]+(\\.[0-9]+)?).*" "\\2" version "${version}")
-      list(APPEND depends "${lib} (>= ${version})")
+      tx_depend_on(${lib} ${lib}:${TX_DEB_ARCH})
     endforeach()
     string(JOIN ", " CPACK_DEBIAN_PACKAGE_DEPENDS ${depends})
     set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
