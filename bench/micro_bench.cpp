@@ -160,7 +160,7 @@ void BM_StripCut(benchmark::State& state) {
   std::size_t bytes = 0;
   for (auto _ : state) {
     for (const std::string& l : lines) {
-      benchmark::DoNotOptimize(tx::STRIPCUT(l));
+      benchmark::DoNotOptimize(tx::strip_cut(l));
       bytes += l.size();
     }
   }

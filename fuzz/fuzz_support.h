@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform.h"
+#include "handle.h"
 #include "reference_lines.h"
 
 namespace txfuzz {

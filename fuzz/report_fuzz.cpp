@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "fuzz_support.h"
+#include "program.h"
 #include "text_scan.h"
 #include "tx_view.h"
 
@@ -60,6 +61,11 @@ std::size_t count(const std::string& hay, const std::string& needle) {
 
 }  // namespace
 
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  tx::platform_init();
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string input(reinterpret_cast<const char*>(data), size);
   const std::size_t nul = input.find('\0');
@@ -90,7 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     tx::choose_scan_path(path);
     const std::string text_dir = dir();
     const std::vector<std::string_view> args = {text_dir, log_path, log_path, name_arg};
-    FUZZ_CHECK(tx::view::RUN(args) == 0);
+    FUZZ_CHECK(tx::view::run(args) == 0);
     FUZZ_CHECK(tx::view::USERNAME.view() == name);
 
     std::size_t rows = 0;

@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string line(reinterpret_cast<const char*>(data + 1), size - 1);
   const std::string want = model(line);
 
-  const std::size_t cut = tx::STRIPCUT(line);
+  const std::size_t cut = tx::strip_cut(line);
   const std::string whole = cut == 0 ? line : line.substr(0, 16) + line.substr(cut);
   FUZZ_CHECK(whole == want);
 

@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "strip.h"
+
 #if defined(__x86_64__) && defined(__SSE2__)
 #include <immintrin.h>
 #endif
@@ -20,7 +22,9 @@ namespace tx {
 
 namespace clean_scan_detail {
 
-constexpr std::size_t kColon = 17;  // byte 18 of a line, 0-based
+// How far a vector looks back from a colon for the LF of the line end in
+// front of its line.
+constexpr std::size_t kLfBehind = kColonAt + 1;
 
 // The rule for one byte at q of [p, p + n), where p starts a line.
 inline bool byte_changes(const char* p, std::size_t n, std::size_t q, std::uint64_t& lines) {
@@ -31,10 +35,10 @@ inline bool byte_changes(const char* p, std::size_t n, std::size_t q, std::uint6
     ++lines;
     return false;
   }
-  if (c != ':' || q < kColon) return false;
-  const std::size_t start = q - kColon;
+  if (c != ':' || q < kColonAt) return false;
+  const std::size_t start = q - kColonAt;
   if (start != 0 && (start < 2 || p[start - 1] != '\n' || p[start - 2] != '\r')) return false;
-  return std::memchr(p + start, '\r', kColon) == nullptr;
+  return std::memchr(p + start, '\r', kColonAt) == nullptr;
 }
 
 }  // namespace clean_scan_detail
@@ -46,7 +50,7 @@ inline bool lines_unchanged_plain(const char* p, std::size_t n, std::uint64_t& l
     const auto* cr = static_cast<const char*>(std::memchr(p + s, '\r', n - s));
     const std::size_t end = cr ? static_cast<std::size_t>(cr - p) : n;
     if (std::memchr(p + s, '\x1a', end - s) != nullptr) return false;
-    if (end - s > clean_scan_detail::kColon && p[s + clean_scan_detail::kColon] == ':')
+    if (end - s > kColonAt && p[s + kColonAt] == ':')
       return false;
     if (cr == nullptr || end + 1 >= n || p[end + 1] != '\n') return false;
     ++lines;
@@ -79,7 +83,7 @@ inline bool scan_sse2(const char* p, std::size_t n, std::size_t* at, std::uint64
     for (; i + 17 <= n && i < stop; i += 16) {
       const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
       const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 1));
-      const __m128i back = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i - 18));
+      const __m128i back = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i - kLfBehind));
       const __m128i crs = _mm_cmpeq_epi8(here, cr);
       lane_counts = _mm_sub_epi8(lane_counts, crs);
       // A CR without an LF behind it, a Ctrl-Z, or a colon 18 bytes behind an
@@ -109,7 +113,7 @@ __attribute__((target("avx2"))) inline __m256i odd_avx2(const char* p, std::size
                                                         __m256i& crs) {
   const __m256i here = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
   const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i + 1));
-  const __m256i back = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i - 18));
+  const __m256i back = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i - kLfBehind));
   crs = _mm256_cmpeq_epi8(here, _mm256_set1_epi8('\r'));
   return _mm256_or_si256(
       _mm256_or_si256(_mm256_andnot_si256(_mm256_cmpeq_epi8(next, _mm256_set1_epi8('\n')), crs),

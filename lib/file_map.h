@@ -10,7 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform.h"
+#include "handle.h"
 
 namespace tx {
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "log_reader.h"
+#include "platform.h"
 #include "process.h"
 #include "reference_lines.h"
 
@@ -45,7 +46,7 @@ TEST(FileMap, AWindowHoldsTheFilesBytes) {
   EXPECT_EQ(std::string(w.data, w.size), bytes.substr(static_cast<std::size_t>(from), 1000));
   unmap_window(w);
   EXPECT_EQ(w.data, nullptr);
-  close_file(h, Site::kCloseLog);
+  close_file(h, kCloseLog);
 }
 
 TEST(FileMap, BytesLostToAShrinkReadAsZeros) {
@@ -77,7 +78,7 @@ TEST(FileMap, BytesLostToAShrinkReadAsZeros) {
   }
   EXPECT_FALSE(window_lost_bytes(lost));  // the mark is given once
   unmap_window(w);
-  close_file(h, Site::kCloseLog);
+  close_file(h, kCloseLog);
 }
 
 // A log of many lines, at least size bytes, the user's name in every seventh.
@@ -136,7 +137,7 @@ TEST(FileMap, ALogThatShrinksDuringTheScanEndsAtItsNewSize) {
       if (line.text.find(name) != std::string::npos) want.push_back(line.offset);
     EXPECT_EQ(got, want) << c.what;
     EXPECT_EQ(r.lines, reference_lines(left).size()) << c.what;
-    close_file(h, Site::kCloseLog);
+    close_file(h, kCloseLog);
   }
 }
 

@@ -5,7 +5,8 @@
 #include <cstring>
 
 #include "byte_scan.h"
-#include "shown_name.h"
+#include "platform.h"
+#include "run_error.h"
 
 namespace tx {
 namespace {
@@ -29,7 +30,7 @@ std::size_t read_more(LogReader& r) {
     r.pos = 0;
     r.end = keep;
   }
-  const std::size_t n = read_some(r.file, r.buf + r.end, r.cap - r.end, Site::kReadLog);
+  const std::size_t n = read_some(r.file, r.buf + r.end, r.cap - r.end, kReadLog);
   if (n == 0) r.at_eof = true;
   return n;
 }
@@ -57,9 +58,13 @@ void consume_line_end(LogReader& r, std::size_t cr) {
   }
 }
 
-// Brings the reader to the start of a line with at least one byte buffered.
-// False when the log has ended.
-bool at_line_start(LogReader& r) {
+// Skips what stands between the reader and the next line start: the LF of a
+// line end that a read cut off, and the rest of a line longer than the
+// buffer, which skip_rest passes over (as far as it is read). more reads on.
+// True once a line starts at pos with at least one byte buffered; false when
+// the log has ended.
+template <class More, class SkipRest>
+bool reach_line_start(LogReader& r, More&& more, SkipRest&& skip_rest) {
   for (;;) {
     if (r.pos == r.end) {
       if (r.at_eof) {
@@ -68,7 +73,7 @@ bool at_line_start(LogReader& r) {
         r.skipping = false;
         return false;
       }
-      fill(r);
+      more(r);
       continue;
     }
     if (r.skip_lf) {
@@ -77,21 +82,28 @@ bool at_line_start(LogReader& r) {
       continue;
     }
     if (r.skipping) {
-      const char* cr = find_byte(r.buf + r.pos, r.end - r.pos, kCR);
-      if (cr == nullptr) {
-        r.cut_length += r.end - r.pos;
-        r.pos = r.end;
-        continue;
-      }
-      const auto at = static_cast<std::size_t>(cr - r.buf);
-      r.cut_length += at - r.pos;
-      r.skipping = false;
-      consume_line_end(r, at);
+      skip_rest(r);
       continue;
     }
     return true;
   }
 }
+
+// The rest of a cut line, for the line-by-line reads: its length is counted.
+void skip_rest_counted(LogReader& r) {
+  const char* cr = find_byte(r.buf + r.pos, r.end - r.pos, kCR);
+  if (cr == nullptr) {
+    r.cut_length += r.end - r.pos;
+    r.pos = r.end;
+    return;
+  }
+  const auto at = static_cast<std::size_t>(cr - r.buf);
+  r.cut_length += at - r.pos;
+  r.skipping = false;
+  consume_line_end(r, at);
+}
+
+bool skip_to_line_start(LogReader& r) { return reach_line_start(r, fill, skip_rest_counted); }
 
 // The next window of a mapped log: from the page that holds pos, with the
 // file's size looked at again when the last window reached it.
@@ -110,7 +122,7 @@ void map_more(LogReader& r) {
   const auto size = static_cast<std::size_t>(std::min<std::uint64_t>(r.cap, r.file_size - start));
   const std::uint64_t scanned = r.buf_offset + r.scanned;
   unmap_window(r.window);
-  if (!map_window(r.file, start, size, r.window)) IOFAIL(Site::kReadLog);
+  if (!map_window(r.file, start, size, r.window)) io_error(kReadLog);
   // Only ever read through buf.
   r.buf = const_cast<char*>(r.window.data);
   r.buf_offset = start;
@@ -147,7 +159,7 @@ bool window_shrank(LogReader& r) {
   if (!r.mapped || !window_lost_bytes(lost)) return false;
   std::uint64_t size = 0;
   if (!mappable_size(r.file, size)) size = r.buf_offset;
-  if (size > r.buf_offset + lost) RUNERROR(EIO, Site::kReadLog);
+  if (size > r.buf_offset + lost) run_error(EIO, kReadLog);
   r.file_size = size;
   const std::uint64_t left = size > r.buf_offset ? size - r.buf_offset : 0;
   if (left < r.end) r.end = static_cast<std::size_t>(left);
@@ -182,16 +194,20 @@ std::size_t line_start_of(const LogReader& r, std::size_t at) {
   return start;
 }
 
-}  // namespace
-
-Handle OPENLOG(const std::string& path, bool regular_only) {
-  const Handle h = open_log(path, regular_only);
-  if (h == kNoHandle) {
-    console_write("Could not open " + shown_name(path) + "\r\n");
-    stop_run(1);
+// The rest of a cut line, for next_hit: the line was counted and decided
+// when it was cut. A Ctrl-Z in it ends the log.
+void skip_rest_searched(LogReader& r) {
+  const std::size_t e = line_end_from(r, r.pos);
+  if (window_shrank(r)) return;
+  if (e == r.end) {
+    r.pos = r.end;
+    return;
   }
-  return h;
+  r.skipping = false;
+  consume_line_end(r, e);
 }
+
+}  // namespace
 
 void attach_reader(LogReader& r, Handle h, char* buf, std::size_t cap) {
   r = LogReader{};
@@ -202,7 +218,7 @@ void attach_reader(LogReader& r, Handle h, char* buf, std::size_t cap) {
 
 bool next_line(LogReader& r, LogLine& line) {
   // Mostly the next line simply starts at pos.
-  if ((r.pos == r.end || r.skip_lf || r.skipping) && !at_line_start(r)) return false;
+  if ((r.pos == r.end || r.skip_lf || r.skipping) && !skip_to_line_start(r)) return false;
   std::size_t scanned = r.pos;
   for (;;) {
     if (const char* cr = find_byte(r.buf + scanned, r.end - scanned, kCR)) {
@@ -231,12 +247,12 @@ bool next_line(LogReader& r, LogLine& line) {
 }
 
 std::uint64_t finish_cut_line(LogReader& r) {
-  at_line_start(r);
+  skip_to_line_start(r);
   return r.cut_length;
 }
 
 bool next_block(LogReader& r, LogBlock& block) {
-  if (!at_line_start(r)) return false;
+  if (!skip_to_line_start(r)) return false;
   for (;;) {
     if (const char* cr = find_last_byte(r.buf + r.pos, r.end - r.pos, kCR)) {
       const auto at = static_cast<std::size_t>(cr - r.buf);
@@ -263,31 +279,9 @@ bool next_block(LogReader& r, LogBlock& block) {
 bool next_hit(LogReader& r, const TextFinder& f, LogHit& hit) {
   const std::size_t m = f.text.size();
   for (;;) {
-    if (r.pos == r.end) {
-      if (r.at_eof) {
-        r.skipping = false;
-        unmap_window(r.window);
-        return false;
-      }
-      fill_unsearched(r);
-      continue;
-    }
-    if (r.skip_lf) {
-      r.skip_lf = false;
-      if (r.buf[r.pos] == kLF) ++r.pos;
-      continue;
-    }
-    if (r.skipping) {
-      // The rest of a line that was counted and decided when it was cut.
-      const std::size_t e = line_end_from(r, r.pos);
-      if (window_shrank(r)) continue;
-      if (e == r.end) {
-        r.pos = r.end;
-        continue;
-      }
-      r.skipping = false;
-      consume_line_end(r, e);
-      continue;
+    if (!reach_line_start(r, fill_unsearched, skip_rest_searched)) {
+      unmap_window(r.window);
+      return false;
     }
     // pos is a line start with bytes after it. Places whose text would run
     // past the bytes read wait for the next read, unless the file has ended.
@@ -380,8 +374,6 @@ void map_reader(LogReader& r, std::size_t window) {
   r.cap = window;
   r.end = first;
 }
-
-bool more_to_read(LogReader& r) { return at_line_start(r); }
 
 void resume_after_eof(LogReader& r) {
   if (!r.ctrlz) r.at_eof = false;

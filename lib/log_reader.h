@@ -13,11 +13,10 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
 #include <string_view>
 
 #include "file_map.h"
-#include "platform.h"
+#include "handle.h"
 #include "short_string.h"
 #include "text_scan.h"
 
@@ -71,11 +70,6 @@ struct LogBlock {
 
 void attach_reader(LogReader& r, Handle h, char* buf, std::size_t cap);
 
-// Opens the log at path for reading, or ends the run: "Could not open " and
-// the path on the console row, exit code 1. With regular_only, only a
-// regular file will do.
-Handle OPENLOG(const std::string& path, bool regular_only);
-
 // The next line, or false when the log has ended.
 bool next_line(LogReader& r, LogLine& line);
 
@@ -116,9 +110,6 @@ void map_reader(LogReader& r, std::size_t window = kMapWindow);
 // Lets a log that ended at the end of its file go on, for a file that grows
 // while it is read. No effect after a Ctrl-Z.
 void resume_after_eof(LogReader& r);
-
-// True when another line can be read; reads ahead as needed.
-bool more_to_read(LogReader& r);
 
 // The line of block that holds the byte at index at: [start, end) of block.
 struct LineBounds {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform.h"
 #include "process.h"
 #include "reference_lines.h"
 
@@ -25,7 +26,7 @@ class LogFile {
     write_file(path_, bytes);
     handle_ = open_log(path_, false);
   }
-  ~LogFile() { close_file(handle_, Site::kCloseLog); }
+  ~LogFile() { close_file(handle_, kCloseLog); }
   Handle handle() const { return handle_; }
   const std::string& path() const { return path_; }
 
@@ -217,7 +218,7 @@ TEST(LogReader, GoesOnWhenTheFileGrows) {
   ASSERT_TRUE(READLOGLINE(r, BUFF));
   EXPECT_EQ(BUFF.view(), "three");
   EXPECT_FALSE(READLOGLINE(r, BUFF));
-  close_file(h, Site::kCloseLog);
+  close_file(h, kCloseLog);
 }
 
 TEST(LogReader, ALongLastLineEndsWithTheFile) {
@@ -237,7 +238,7 @@ TEST(LogReader, ALongLastLineEndsWithTheFile) {
   resume_after_eof(r);
   ASSERT_TRUE(next_line(r, line));
   EXPECT_EQ(line.text, "new");
-  close_file(h, Site::kCloseLog);
+  close_file(h, kCloseLog);
 }
 
 TEST(LogReader, RemembersWhereACtrlZStands) {
@@ -261,7 +262,7 @@ TEST(LogReader, OpenRefusesDirectoriesAndMissingFiles) {
   EXPECT_EQ(open_log("/dev/null", true), kNoHandle);
   const Handle h = open_log("/dev/null", false);
   EXPECT_NE(h, kNoHandle);
-  close_file(h, Site::kCloseLog);
+  close_file(h, kCloseLog);
 }
 
 }  // namespace

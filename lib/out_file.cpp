@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "platform.h"
+
 namespace tx {
 
 void attach_out(OutFile& f, Handle h, char* buf, std::size_t cap, Site write_site,
@@ -16,7 +18,9 @@ void attach_out(OutFile& f, Handle h, char* buf, std::size_t cap, Site write_sit
 
 namespace {
 
-void written(OutFile& f, std::size_t n) {
+// Counts n bytes as written, and asks the system to start writing them to
+// disk every writeback_step bytes.
+void count_written(OutFile& f, std::size_t n) {
   f.written += n;
   if (f.writeback_step != 0 && f.written - f.written_back >= f.writeback_step) {
     start_writeback(f.file, f.written_back, f.written - f.written_back);
@@ -29,7 +33,7 @@ void written(OutFile& f, std::size_t n) {
 void flush_out(OutFile& f) {
   if (f.len == 0) return;
   write_all(f.file, f.buf, f.len, f.write_site);
-  written(f, f.len);
+  count_written(f, f.len);
   f.len = 0;
 }
 
@@ -38,7 +42,7 @@ void write_bytes(OutFile& f, std::string_view bytes) {
     flush_out(f);
     if (bytes.size() >= f.cap) {
       write_all(f.file, bytes.data(), bytes.size(), f.write_site);
-      written(f, bytes.size());
+      count_written(f, bytes.size());
       return;
     }
   }

@@ -4,9 +4,11 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
-#include "platform.h"
+#include "handle.h"
+#include "site.h"
 
 namespace tx {
 
@@ -15,8 +17,8 @@ struct OutFile {
   char* buf = nullptr;
   std::size_t cap = 0;
   std::size_t len = 0;
-  Site write_site = Site::kWriteTemp;
-  Site close_site = Site::kCloseTemp;
+  Site write_site;
+  Site close_site;
   // With writeback_step set, the system is asked to start writing every
   // writeback_step bytes to disk as they are written, so that a final sync
   // has little left to do.

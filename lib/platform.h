@@ -1,65 +1,21 @@
-// What the programs need from the operating system, one implementation per
-// platform (platform_posix.cpp, platform_win32.cpp). Functions named
-// for an expected failure return a failure value; every other failure ends the
-// run through RUNERROR with the site given.
+// What the programs need from the operating system for their files, one
+// implementation per system (platform_posix.cpp, platform_win32.cpp), with
+// what the systems share in platform.cpp. Functions named for an expected
+// failure return a failure value; every other failure ends the run with the
+// run-time error report for the site given (run_error.h).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <vector>
 
-#include "run_error.h"
+#include "handle.h"
+#include "site.h"
 
 namespace tx {
 
-// ---- Process -------------------------------------------------------------
-
-// Sets up the console, the keyboard break and the handling of closed pipes.
-// Call once at the start of a program.
-void platform_init();
-
-// The program's arguments, without the program's name. An empty argument is
-// no argument: the shell may hand one over, but it names nothing.
-std::vector<std::string_view> program_arguments(int argc, char** argv);
-
-// Ends the process with code, without running anything else.
-[[noreturn]] void stop_run(int code);
-
-// The error number of the last failed call: the system's error code, or 101
-// for a full disk.
-int last_error_code();
-
-// A file that a stop (run-time error, keyboard break, termination signal)
-// removes: the half-written temporary file of a rewrite. Empty to clear.
-// Slot 1 holds a second one, while a copy is moved to another place.
-void set_remove_on_stop(const std::string& path, int slot = 0);
-
-// Writes to standard output (only the run-time error report goes there).
-void stdout_write(std::string_view text);
-
-// ---- Console -------------------------------------------------------------
-
-// Console text; failures to write it are ignored.
-void console_write(std::string_view text);
-
-// True when the running line count is shown at all (a terminal).
-bool console_shows_counts();
-
-// True when the console is a terminal of 60 columns or more, where a count
-// stands at column 60 of the current row; on a narrower one it stands where
-// the cursor is.
-bool console_has_column60();
-
-// The sequence that moves the cursor to column 60 of the current row, in
-// console text.
-inline constexpr std::string_view kColumn60 = "\x1b[60G";
-
 // ---- Files ---------------------------------------------------------------
-
-using Handle = std::intptr_t;
-inline constexpr Handle kNoHandle = -1;
 
 // Opens a log read-only. Fails (kNoHandle) when it is missing, unreadable or
 // a directory, and when regular_only is set, when it is not a regular file.
@@ -90,7 +46,9 @@ std::string join_path(std::string_view dir, std::string_view name);
 struct FileId {
   std::uint64_t device = 0;
   std::uint64_t inode = 0;
-  std::uint32_t mode = 0;  // permission bits
+  // The permission, set-id and sticky bits on POSIX; the file attributes
+  // (read-only, hidden, system, archive) on Windows.
+  std::uint32_t attributes = 0;
   std::uint32_t owner = 0;
   std::uint32_t group = 0;
   std::uint64_t links = 1;  // names the file has
@@ -134,9 +92,9 @@ Renamed rename_over(const std::string& from, const std::string& to);
 // that fails.
 bool remove_file(const std::string& path);
 
-// Gives the copy the log's permission bits, access control list and other
-// extended attributes, and where allowed its owner and group (id).
-void keep_attributes(Handle copy, const std::string& copy_path, Handle log,
+// Gives the copy the log's owner and group where the run may (id), and its
+// permission bits, access control list and other extended attributes.
+void copy_owner_and_attributes(Handle copy, const std::string& copy_path, Handle log,
                      const std::string& log_path, const FileId& id, Site site);
 
 // True when a file may be renamed, or replaced, while it is open (not on
@@ -157,9 +115,6 @@ void copy_range(Handle from, std::uint64_t offset, std::uint64_t length, Handle 
 
 // Makes the directory entry of path durable.
 void sync_dir_of(const std::string& path, Site site);
-
-// A number that differs between runs, for names of temporary files.
-std::uint32_t run_nonce();
 
 // ---- Guarding a rewrite against what runs beside it -------------------
 

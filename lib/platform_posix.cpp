@@ -1,4 +1,5 @@
-// The platform layer on POSIX systems.
+// The system layer on POSIX systems: the system calls only (what every
+// system shares is in platform.cpp).
 #include <acl/libacl.h>
 #include <attr/error_context.h>
 #include <attr/libattr.h>
@@ -12,26 +13,23 @@
 
 #include <atomic>
 #include <cerrno>
-#include <climits>
 #include <cstdlib>
-#include <cstring>
 #include <ctime>
 
 #include "platform.h"
+#include "platform_system.h"
+#include "program.h"
+#include "run_error.h"
 
 namespace tx {
 namespace {
 
-// Decided once at the start: whether counts are shown, and whether the
-// cursor may be moved to column 60.
-bool g_console_counts = false;
-bool g_console_column60 = false;
 // The terminal echoes ^C itself when it shows control characters.
 bool g_terminal_echoes_break = false;
 
-// Up to two files: the copy, and while it is moved, the copy it is made from.
-std::atomic<const char*> g_remove_on_stop[2] = {nullptr, nullptr};
-std::string g_remove_on_stop_path[2];
+// The signals that stop a run, held off while the files they remove change.
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+sigset_t g_unheld;
 
 void write_fd_ignoring_errors(int fd, const char* p, std::size_t n) {
   while (n > 0) {
@@ -41,11 +39,6 @@ void write_fd_ignoring_errors(int fd, const char* p, std::size_t n) {
     p += w;
     n -= static_cast<std::size_t>(w);
   }
-}
-
-void remove_stop_file() {
-  for (auto& slot : g_remove_on_stop)
-    if (const char* path = slot.exchange(nullptr)) ::unlink(path);
 }
 
 // The log whose lease a writer may break, and whether one has.
@@ -65,7 +58,7 @@ extern "C" void on_lease_break(int) {
 // A shutdown, a closed terminal or a quit key: the half-written copy goes,
 // then the signal ends the run as it would have without us.
 extern "C" void on_termination(int sig) {
-  remove_stop_file();
+  remove_stop_files();
   ::signal(sig, SIG_DFL);
   sigset_t set;
   sigemptyset(&set);
@@ -92,7 +85,7 @@ extern "C" void on_keyboard_break(int) {
     write_fd_ignoring_errors(STDERR_FILENO, "\r\n", 2);
   else
     write_fd_ignoring_errors(STDERR_FILENO, "^C\r\n", 4);
-  remove_stop_file();
+  remove_stop_files();
   errno = saved;
   ::_exit(255);
 }
@@ -123,7 +116,9 @@ int copy_other_attribute(const char* name, struct error_context* ctx) {
 
 }  // namespace
 
-void platform_init() {
+namespace sys {
+
+ConsoleKind start_process() {
   open_missing_standard_descriptors();
   // A closed pipe on standard error or output must not end the run.
   ::signal(SIGPIPE, SIG_IGN);
@@ -131,10 +126,12 @@ void platform_init() {
   // run reports, instead of ending the run with the copy left behind.
   ::signal(SIGXFSZ, SIG_IGN);
 
+  ConsoleKind console;
   struct winsize ws {};
   if (::isatty(STDERR_FILENO) == 1) {
-    g_console_counts = true;
-    if (::ioctl(STDERR_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_col >= 60) g_console_column60 = true;
+    console.shows_counts = true;
+    if (::ioctl(STDERR_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_col >= 60)
+      console.has_column60 = true;
     struct termios tio {};
     if (::tcgetattr(STDERR_FILENO, &tio) == 0)
       g_terminal_echoes_break = (tio.c_lflag & ECHO) != 0 && (tio.c_lflag & ECHOCTL) != 0;
@@ -165,12 +162,57 @@ void platform_init() {
   sigemptyset(&io);
   sigaddset(&io, SIGIO);
   ::sigprocmask(SIG_UNBLOCK, &io, nullptr);
+  return console;
 }
 
-void stop_run(int code) {
-  remove_stop_file();
-  ::_exit(code);
+void exit_process(int code) { ::_exit(code); }
+
+void remove_now(const char* path) { ::unlink(path); }
+
+void hold_stops() {
+  sigset_t stops;
+  sigemptyset(&stops);
+  for (int sig : kStopSignals) sigaddset(&stops, sig);
+  ::sigprocmask(SIG_BLOCK, &stops, &g_unheld);
 }
+
+void release_stops() { ::sigprocmask(SIG_SETMASK, &g_unheld, nullptr); }
+
+char path_separator() { return '/'; }
+
+std::uint32_t process_number() { return static_cast<std::uint32_t>(::getpid()); }
+
+std::uint64_t fine_clock() {
+  struct timespec t {};
+  ::clock_gettime(CLOCK_REALTIME, &t);
+  return static_cast<std::uint64_t>(t.tv_sec) * 1'000'000'000u +
+         static_cast<std::uint64_t>(t.tv_nsec);
+}
+
+std::uint64_t system_copy(Handle from, std::uint64_t offset, std::uint64_t length, Handle to,
+                          Site read_site, Site write_site) {
+  auto in_off = static_cast<off_t>(offset);
+  std::uint64_t copied = 0;
+  while (copied < length) {
+    const std::uint64_t left = length - copied;
+    const std::size_t want = left > (1u << 30) ? (1u << 30) : static_cast<std::size_t>(left);
+    const ssize_t n =
+        ::copy_file_range(static_cast<int>(from), &in_off, static_cast<int>(to), nullptr, want, 0);
+    if (n > 0) {
+      copied += static_cast<std::uint64_t>(n);
+      continue;
+    }
+    if (n == 0) run_error(kLogChanged, read_site);
+    if (errno == EINTR) continue;
+    if (errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP &&
+        errno != EPERM)
+      io_error(errno == EIO ? read_site : write_site);
+    break;
+  }
+  return copied;
+}
+
+}  // namespace sys
 
 int last_error_code() {
   const int e = errno;
@@ -178,12 +220,6 @@ int last_error_code() {
   return e != 0 ? e : kDiskFull;
 }
 
-void set_remove_on_stop(const std::string& path, int slot) {
-  const auto i = static_cast<std::size_t>(slot);
-  g_remove_on_stop[i].store(nullptr);
-  g_remove_on_stop_path[i] = path;
-  if (!path.empty()) g_remove_on_stop[i].store(g_remove_on_stop_path[i].c_str());
-}
 
 void stdout_write(std::string_view text) {
   write_fd_ignoring_errors(STDOUT_FILENO, text.data(), text.size());
@@ -192,10 +228,6 @@ void stdout_write(std::string_view text) {
 void console_write(std::string_view text) {
   write_fd_ignoring_errors(STDERR_FILENO, text.data(), text.size());
 }
-
-bool console_shows_counts() { return g_console_counts; }
-
-bool console_has_column60() { return g_console_column60; }
 
 Handle open_log(const std::string& path, bool regular_only) {
   // O_NONBLOCK so that a FIFO without a writer cannot hang the open.
@@ -218,7 +250,7 @@ std::size_t read_some(Handle h, char* buf, std::size_t n, Site site) {
   for (;;) {
     const ssize_t r = ::read(static_cast<int>(h), buf, n);
     if (r >= 0) return static_cast<std::size_t>(r);
-    if (errno != EINTR) IOFAIL(site);
+    if (errno != EINTR) io_error(site);
   }
 }
 
@@ -226,7 +258,7 @@ std::size_t read_at(Handle h, char* buf, std::size_t n, std::uint64_t offset, Si
   for (;;) {
     const ssize_t r = ::pread(static_cast<int>(h), buf, n, static_cast<off_t>(offset));
     if (r >= 0) return static_cast<std::size_t>(r);
-    if (errno != EINTR) IOFAIL(site);
+    if (errno != EINTR) io_error(site);
   }
 }
 
@@ -234,15 +266,15 @@ void write_all(Handle h, const char* buf, std::size_t n, Site site) {
   while (n > 0) {
     const ssize_t w = ::write(static_cast<int>(h), buf, n);
     if (w < 0 && errno == EINTR) continue;
-    if (w < 0) IOFAIL(site);
-    if (w == 0) RUNERROR(kDiskFull, site);
+    if (w < 0) io_error(site);
+    if (w == 0) run_error(kDiskFull, site);
     buf += w;
     n -= static_cast<std::size_t>(w);
   }
 }
 
 void sync_file(Handle h, Site site) {
-  if (::fsync(static_cast<int>(h)) != 0) IOFAIL(site);
+  if (::fsync(static_cast<int>(h)) != 0) io_error(site);
 }
 
 void start_writeback(Handle h, std::uint64_t offset, std::uint64_t length) {
@@ -252,19 +284,12 @@ void start_writeback(Handle h, std::uint64_t offset, std::uint64_t length) {
 }
 
 void close_file(Handle h, Site site) {
-  if (::close(static_cast<int>(h)) != 0 && errno != EINTR) IOFAIL(site);
-}
-
-std::string join_path(std::string_view dir, std::string_view name) {
-  std::string path(dir);
-  if (path.empty() || path.back() != '/') path += '/';
-  path += name;
-  return path;
+  if (::close(static_cast<int>(h)) != 0 && errno != EINTR) io_error(site);
 }
 
 FileId file_id(Handle h, Site site) {
   struct stat st {};
-  if (::fstat(static_cast<int>(h), &st) != 0) IOFAIL(site);
+  if (::fstat(static_cast<int>(h), &st) != 0) io_error(site);
   return id_of(st);
 }
 
@@ -277,14 +302,14 @@ bool path_id(const std::string& path, FileId& id) {
 
 std::uint64_t current_dir_device(Site site) {
   struct stat st {};
-  if (::stat(".", &st) != 0) IOFAIL(site);
+  if (::stat(".", &st) != 0) io_error(site);
   return static_cast<std::uint64_t>(st.st_dev);
 }
 
 std::string resolved_path(const std::string& path, Site site, bool allow_missing) {
   char* real = ::realpath(path.c_str(), nullptr);
   if (real == nullptr && allow_missing) return "";
-  if (real == nullptr) IOFAIL(site);
+  if (real == nullptr) io_error(site);
   std::string result(real);
   std::free(real);
   return result;
@@ -308,7 +333,7 @@ Renamed rename_over(const std::string& from, const std::string& to) {
 
 bool remove_file(const std::string& path) { return ::unlink(path.c_str()) == 0; }
 
-void keep_attributes(Handle copy, const std::string& copy_path, Handle log,
+void copy_owner_and_attributes(Handle copy, const std::string& copy_path, Handle log,
                      const std::string& log_path, const FileId& id, Site site) {
   const int fd = static_cast<int>(copy);
   const int from = static_cast<int>(log);
@@ -318,22 +343,22 @@ void keep_attributes(Handle copy, const std::string& copy_path, Handle log,
   if ((id.owner != ::geteuid() || id.group != ::getegid()) &&
       ::fchown(fd, static_cast<uid_t>(id.owner), static_cast<gid_t>(id.group)) != 0 &&
       errno != EPERM)
-    IOFAIL(site);
+    io_error(site);
   struct error_context quiet = {quiet_error, quiet_quote, quiet_quote_free};
   // The permission bits with the access control list, if the log has one.
   errno = 0;
-  if (::perm_copy_fd(log_path.c_str(), from, copy_path.c_str(), fd, &quiet) != 0) IOFAIL(site);
+  if (::perm_copy_fd(log_path.c_str(), from, copy_path.c_str(), fd, &quiet) != 0) io_error(site);
   // The set-id and sticky bits, which the copy above leaves out. The
   // permission bits are the log's own, so an access control list's mask
   // stays as it was.
-  if ((id.mode & 07000) != 0 && ::fchmod(fd, static_cast<mode_t>(id.mode)) != 0) IOFAIL(site);
+  if ((id.attributes & 07000) != 0 && ::fchmod(fd, static_cast<mode_t>(id.attributes)) != 0) io_error(site);
   // Other extended attributes (user attributes, security labels). A log with
   // none, or a file system without them, has nothing to copy.
   errno = 0;
   if (::attr_copy_fd(log_path.c_str(), from, copy_path.c_str(), fd, copy_other_attribute, &quiet) !=
           0 &&
       errno != ENOTSUP && errno != 0)
-    IOFAIL(site);
+    io_error(site);
 }
 
 bool open_files_can_be_replaced() { return true; }
@@ -341,44 +366,13 @@ bool open_files_can_be_replaced() { return true; }
 bool replace_file(const std::string& from, const std::string& to, Site site) {
   if (::rename(from.c_str(), to.c_str()) == 0) return true;
   if (errno == EXDEV) return false;
-  IOFAIL(site);
+  io_error(site);
 }
 
 void append_from_now_on(Handle h, Site site) {
   const int fd = static_cast<int>(h);
   const int flags = ::fcntl(fd, F_GETFL);
-  if (flags < 0 || ::fcntl(fd, F_SETFL, flags | O_APPEND) != 0) IOFAIL(site);
-}
-
-void copy_range(Handle from, std::uint64_t offset, std::uint64_t length, Handle to, Site read_site,
-                Site write_site) {
-  // The kernel copies without the bytes passing through the program; where
-  // it cannot (another file system, an old kernel), they go through a buffer.
-  auto in_off = static_cast<off_t>(offset);
-  while (length > 0) {
-    const std::size_t want = length > (1u << 30) ? (1u << 30) : static_cast<std::size_t>(length);
-    const ssize_t n =
-        ::copy_file_range(static_cast<int>(from), &in_off, static_cast<int>(to), nullptr, want, 0);
-    if (n > 0) {
-      length -= static_cast<std::uint64_t>(n);
-      continue;
-    }
-    if (n == 0) RUNERROR(kLogChanged, read_site);
-    if (errno == EINTR) continue;
-    if (errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP &&
-        errno != EPERM)
-      IOFAIL(errno == EIO ? read_site : write_site);
-    char buf[64 * 1024];
-    while (length > 0) {
-      const std::size_t chunk = length > sizeof buf ? sizeof buf : static_cast<std::size_t>(length);
-      const std::size_t got =
-          read_at(from, buf, chunk, static_cast<std::uint64_t>(in_off), read_site);
-      if (got == 0) RUNERROR(kLogChanged, read_site);
-      write_all(to, buf, got, write_site);
-      in_off += static_cast<off_t>(got);
-      length -= got;
-    }
-  }
+  if (flags < 0 || ::fcntl(fd, F_SETFL, flags | O_APPEND) != 0) io_error(site);
 }
 
 void sync_dir_of(const std::string& path, Site site) {
@@ -388,19 +382,10 @@ void sync_dir_of(const std::string& path, Site site) {
   // opened to be synced; the rename is done, and the system writes the entry
   // in its own time.
   if (fd < 0 && errno == EACCES) return;
-  if (fd < 0) IOFAIL(site);
+  if (fd < 0) io_error(site);
   // Some file systems cannot sync a directory and say so with EINVAL.
-  if (::fsync(fd) != 0 && errno != EINVAL) IOFAIL(site);
+  if (::fsync(fd) != 0 && errno != EINVAL) io_error(site);
   ::close(fd);
-}
-
-std::uint32_t run_nonce() {
-  // The process id alone repeats across containers (each has its pid 1);
-  // the clock's nanoseconds tell two such runs apart.
-  struct timespec t {};
-  ::clock_gettime(CLOCK_REALTIME, &t);
-  return static_cast<std::uint32_t>(::getpid()) * 2654435761u ^
-         static_cast<std::uint32_t>(t.tv_sec) ^ static_cast<std::uint32_t>(t.tv_nsec) * 40503u;
 }
 
 Handle lock_dir(const std::string& dir) {

@@ -1,15 +1,17 @@
-// The platform layer on Windows.
+// The system layer on Windows: the system calls only (what every system
+// shares is in platform.cpp).
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
 #include <windows.h>
 
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 #include "platform.h"
+#include "platform_system.h"
+#include "program.h"
+#include "run_error.h"
 
 // The C runtime hands the arguments over as typed: a "*" or "?" in them is
 // never expanded into file names.
@@ -20,21 +22,20 @@ int _dowildcard = 0;
 namespace tx {
 namespace {
 
-// Decided once at the start: whether counts are shown, whether the cursor
-// may be moved to column 60, and whether the console takes the escape
-// sequence for that itself or the move goes through the console API.
-bool g_console_counts = false;
+// Decided once at the start: the console, when standard error is one; and
+// whether it takes the escape sequence that moves the cursor to column 60
+// itself, or the move goes through the console API.
+HANDLE g_console = INVALID_HANDLE_VALUE;
 bool g_console_column60 = false;
 bool g_console_sequences = false;
-HANDLE g_console = INVALID_HANDLE_VALUE;
 // The console's mode as the program found it, given back at every end: the
 // console belongs to the command prompt, which goes on after the run.
 DWORD g_console_mode = 0;
 bool g_console_mode_changed = false;
 
-// Up to two files: the copy, and while it is moved, the copy it is made from.
-std::atomic<const char*> g_remove_on_stop[2] = {nullptr, nullptr};
-std::string g_remove_on_stop_path[2];
+// Console events arrive on a thread of their own: the names of the files a
+// stop removes change only under this lock, which an event takes too.
+SRWLOCK g_stop_lock = SRWLOCK_INIT;
 
 HANDLE handle_of(Handle h) { return reinterpret_cast<HANDLE>(h); }
 Handle handle_from(HANDLE h) { return reinterpret_cast<Handle>(h); }
@@ -49,11 +50,6 @@ void write_ignoring_errors(HANDLE out, const char* p, std::size_t n) {
   }
 }
 
-void remove_stop_file() {
-  for (auto& slot : g_remove_on_stop)
-    if (const char* path = slot.exchange(nullptr)) ::DeleteFileA(path);
-}
-
 void restore_console() {
   if (g_console_mode_changed) ::SetConsoleMode(g_console, g_console_mode);
 }
@@ -62,15 +58,16 @@ void restore_console() {
 // the run there; a closed console window, a logoff or a shutdown take the
 // half-written copy with them, then end the run as Windows would.
 BOOL WINAPI on_keyboard_break(DWORD event) {
-  if (event == CTRL_CLOSE_EVENT || event == CTRL_LOGOFF_EVENT || event == CTRL_SHUTDOWN_EVENT) {
-    remove_stop_file();
-    restore_console();
-    return FALSE;
-  }
-  if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
-  write_ignoring_errors(::GetStdHandle(STD_ERROR_HANDLE), "^C\r\n", 4);
-  remove_stop_file();
+  const bool ends_session =
+      event == CTRL_CLOSE_EVENT || event == CTRL_LOGOFF_EVENT || event == CTRL_SHUTDOWN_EVENT;
+  const bool keyboard_break = event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT;
+  if (!ends_session && !keyboard_break) return FALSE;
+  if (keyboard_break) write_ignoring_errors(::GetStdHandle(STD_ERROR_HANDLE), "^C\r\n", 4);
+  // Held to the end: the run is over, and no name may change any more.
+  ::AcquireSRWLockExclusive(&g_stop_lock);
+  remove_stop_files();
   restore_console();
+  if (ends_session) return FALSE;
   ::ExitProcess(255);
 }
 
@@ -101,7 +98,7 @@ bool info_of(HANDLE h, FileId& id) {
   if (!::GetFileInformationByHandle(h, &info)) return false;
   id.device = info.dwVolumeSerialNumber;
   id.inode = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
-  id.mode = info.dwFileAttributes;
+  id.attributes = info.dwFileAttributes;
   id.owner = 0;
   id.group = 0;
   id.links = info.nNumberOfLinks;
@@ -135,17 +132,22 @@ void open_missing_standard_handles() {
 
 }  // namespace
 
-void platform_init() {
+namespace sys {
+
+ConsoleKind start_process() {
   open_missing_standard_handles();
   ::SetConsoleCtrlHandler(on_keyboard_break, TRUE);
 
+  ConsoleKind console;
   const HANDLE err = ::GetStdHandle(STD_ERROR_HANDLE);
   DWORD mode = 0;
   if (err != INVALID_HANDLE_VALUE && err != nullptr && ::GetConsoleMode(err, &mode)) {
     g_console = err;
-    g_console_counts = true;
+    console.shows_counts = true;
     CONSOLE_SCREEN_BUFFER_INFO info;
-    if (::GetConsoleScreenBufferInfo(err, &info) && info.dwSize.X >= 60) g_console_column60 = true;
+    if (::GetConsoleScreenBufferInfo(err, &info) && info.dwSize.X >= 60)
+      console.has_column60 = true;
+    g_console_column60 = console.has_column60;
     g_console_mode = mode;
     g_console_sequences = (mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
     if (!g_console_sequences && ::SetConsoleMode(err, mode | ENABLE_PROCESSED_OUTPUT |
@@ -155,37 +157,49 @@ void platform_init() {
       std::atexit(restore_console);  // the end of a run that returns from main
     }
   }
+  return console;
 }
 
-void stop_run(int code) {
-  remove_stop_file();
+void exit_process(int code) {
   restore_console();
   ::ExitProcess(static_cast<UINT>(code));
 }
 
+void remove_now(const char* path) { ::DeleteFileA(path); }
+
+void hold_stops() { ::AcquireSRWLockExclusive(&g_stop_lock); }
+
+void release_stops() { ::ReleaseSRWLockExclusive(&g_stop_lock); }
+
+char path_separator() { return '\\'; }
+
+std::uint32_t process_number() { return static_cast<std::uint32_t>(::GetCurrentProcessId()); }
+
+std::uint64_t fine_clock() {
+  LARGE_INTEGER counter{};
+  ::QueryPerformanceCounter(&counter);
+  return static_cast<std::uint64_t>(counter.QuadPart);
+}
+
+// Windows has no call that copies between two open files; the shared code
+// copies through a buffer.
+std::uint64_t system_copy(Handle, std::uint64_t, std::uint64_t, Handle, Site, Site) { return 0; }
+
+}  // namespace sys
+
 int last_error_code() { return error_number(::GetLastError()); }
 
-void set_remove_on_stop(const std::string& path, int slot) {
-  const auto i = static_cast<std::size_t>(slot);
-  g_remove_on_stop[i].store(nullptr);
-  g_remove_on_stop_path[i] = path;
-  if (!path.empty()) g_remove_on_stop[i].store(g_remove_on_stop_path[i].c_str());
-}
 
 void stdout_write(std::string_view text) {
   write_ignoring_errors(::GetStdHandle(STD_OUTPUT_HANDLE), text.data(), text.size());
 }
 
 void console_write(std::string_view text) {
-  if (g_console_counts && g_console_column60 && !g_console_sequences)
+  if (g_console != INVALID_HANDLE_VALUE && g_console_column60 && !g_console_sequences)
     console_write_moving_cursor(text);
   else
     write_ignoring_errors(::GetStdHandle(STD_ERROR_HANDLE), text.data(), text.size());
 }
-
-bool console_shows_counts() { return g_console_counts; }
-
-bool console_has_column60() { return g_console_column60; }
 
 Handle open_log(const std::string& path, bool regular_only) {
   // The door may go on appending while the log is read, and a rewrite
@@ -207,7 +221,7 @@ std::size_t read_some(Handle h, char* buf, std::size_t n, Site site) {
   if (!::ReadFile(handle_of(h), buf, want, &got, nullptr)) {
     // A pipe whose writer is gone has ended.
     if (::GetLastError() == ERROR_BROKEN_PIPE) return 0;
-    IOFAIL(site);
+    io_error(site);
   }
   return got;
 }
@@ -216,15 +230,15 @@ std::size_t read_at(Handle h, char* buf, std::size_t n, std::uint64_t offset, Si
   // A read at an offset moves the position of a file opened for plain reads,
   // so the position is put back afterwards.
   LARGE_INTEGER zero{}, position{};
-  if (!::SetFilePointerEx(handle_of(h), zero, &position, FILE_CURRENT)) IOFAIL(site);
+  if (!::SetFilePointerEx(handle_of(h), zero, &position, FILE_CURRENT)) io_error(site);
   OVERLAPPED at{};
   at.Offset = static_cast<DWORD>(offset);
   at.OffsetHigh = static_cast<DWORD>(offset >> 32);
   DWORD got = 0;
   const DWORD want = n > 0x40000000 ? 0x40000000 : static_cast<DWORD>(n);
   if (!::ReadFile(handle_of(h), buf, want, &got, &at) && ::GetLastError() != ERROR_HANDLE_EOF)
-    IOFAIL(site);
-  if (!::SetFilePointerEx(handle_of(h), position, nullptr, FILE_BEGIN)) IOFAIL(site);
+    io_error(site);
+  if (!::SetFilePointerEx(handle_of(h), position, nullptr, FILE_BEGIN)) io_error(site);
   return got;
 }
 
@@ -232,15 +246,15 @@ void write_all(Handle h, const char* buf, std::size_t n, Site site) {
   while (n > 0) {
     DWORD written = 0;
     const DWORD chunk = n > 0x40000000 ? 0x40000000 : static_cast<DWORD>(n);
-    if (!::WriteFile(handle_of(h), buf, chunk, &written, nullptr)) IOFAIL(site);
-    if (written == 0) RUNERROR(kDiskFull, site);
+    if (!::WriteFile(handle_of(h), buf, chunk, &written, nullptr)) io_error(site);
+    if (written == 0) run_error(kDiskFull, site);
     buf += written;
     n -= written;
   }
 }
 
 void sync_file(Handle h, Site site) {
-  if (!::FlushFileBuffers(handle_of(h))) IOFAIL(site);
+  if (!::FlushFileBuffers(handle_of(h))) io_error(site);
 }
 
 void start_writeback(Handle, std::uint64_t, std::uint64_t) {
@@ -248,21 +262,12 @@ void start_writeback(Handle, std::uint64_t, std::uint64_t) {
 }
 
 void close_file(Handle h, Site site) {
-  if (!::CloseHandle(handle_of(h))) IOFAIL(site);
-}
-
-std::string join_path(std::string_view dir, std::string_view name) {
-  // A backslash is appended unless the directory ends in one; a slash does
-  // not count.
-  std::string path(dir);
-  if (path.empty() || path.back() != '\\') path += '\\';
-  path += name;
-  return path;
+  if (!::CloseHandle(handle_of(h))) io_error(site);
 }
 
 FileId file_id(Handle h, Site site) {
   FileId id;
-  if (!info_of(handle_of(h), id)) IOFAIL(site);
+  if (!info_of(handle_of(h), id)) io_error(site);
   return id;
 }
 
@@ -276,12 +281,12 @@ bool path_id(const std::string& path, FileId& id) {
 
 std::uint64_t current_dir_device(Site site) {
   const HANDLE h = open_for_query(".");
-  if (h == INVALID_HANDLE_VALUE) IOFAIL(site);
+  if (h == INVALID_HANDLE_VALUE) io_error(site);
   FileId id;
   const bool ok = info_of(h, id);
   const DWORD error = ::GetLastError();
   ::CloseHandle(h);
-  if (!ok) RUNERROR(error_number(error), site);
+  if (!ok) run_error(error_number(error), site);
   return id.device;
 }
 
@@ -292,13 +297,13 @@ std::string resolved_path(const std::string& path, Site site, bool allow_missing
       ::CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE && allow_missing) return "";
-  if (h == INVALID_HANDLE_VALUE) IOFAIL(site);
+  if (h == INVALID_HANDLE_VALUE) io_error(site);
   std::string final(32768, '\0');
   const DWORD n = ::GetFinalPathNameByHandleA(h, final.data(), static_cast<DWORD>(final.size()),
                                               FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
   const DWORD error = ::GetLastError();
   ::CloseHandle(h);
-  if (n == 0 || n >= final.size()) RUNERROR(error_number(error), site);
+  if (n == 0 || n >= final.size()) run_error(error_number(error), site);
   final.resize(n);
   // "\\?\C:\..." names a drive path, "\\?\UNC\server\..." a share.
   if (final.rfind("\\\\?\\UNC\\", 0) == 0) return "\\\\" + final.substr(8);
@@ -355,29 +360,29 @@ void keep_security(const std::string& copy_path, const std::string& log_path, Si
   if (::GetFileSecurityA(log_path.c_str(), all, nullptr, 0, &need)) return;
   DWORD e = ::GetLastError();
   if (e == ERROR_NOT_SUPPORTED || e == ERROR_INVALID_FUNCTION) return;
-  if (e != ERROR_INSUFFICIENT_BUFFER) IOFAIL(site);
+  if (e != ERROR_INSUFFICIENT_BUFFER) io_error(site);
   std::string descriptor(need, '\0');
-  if (!::GetFileSecurityA(log_path.c_str(), all, descriptor.data(), need, &need)) IOFAIL(site);
+  if (!::GetFileSecurityA(log_path.c_str(), all, descriptor.data(), need, &need)) io_error(site);
   if (::SetFileSecurityA(copy_path.c_str(), all, descriptor.data())) return;
   e = ::GetLastError();
   if (e != ERROR_INVALID_OWNER && e != ERROR_INVALID_PRIMARY_GROUP && e != ERROR_ACCESS_DENIED &&
       e != ERROR_PRIVILEGE_NOT_HELD)
-    IOFAIL(site);
+    io_error(site);
   if (!::SetFileSecurityA(copy_path.c_str(), DACL_SECURITY_INFORMATION, descriptor.data()))
-    IOFAIL(site);
+    io_error(site);
 }
 
 }  // namespace
 
-void keep_attributes(Handle h, const std::string& copy_path, Handle, const std::string& log_path,
+void copy_owner_and_attributes(Handle h, const std::string& copy_path, Handle, const std::string& log_path,
                      const FileId& id, Site site) {
   keep_security(copy_path, log_path, site);
   // Hidden and system stay as the log had them; the archive bit is set, as
   // the text has changed.
   FILE_BASIC_INFO info{};
   info.FileAttributes =
-      (id.mode & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) | FILE_ATTRIBUTE_ARCHIVE;
-  if (!::SetFileInformationByHandle(handle_of(h), FileBasicInfo, &info, sizeof info)) IOFAIL(site);
+      (id.attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) | FILE_ATTRIBUTE_ARCHIVE;
+  if (!::SetFileInformationByHandle(handle_of(h), FileBasicInfo, &info, sizeof info)) io_error(site);
 }
 
 bool open_files_can_be_replaced() { return false; }
@@ -386,7 +391,7 @@ bool replace_file(const std::string& from, const std::string& to, Site site) {
   // One rename that replaces the log: the log's name never goes missing,
   // even when the run is killed in it. (ReplaceFile, which would also carry
   // the security descriptor over, does its work in steps: a run killed
-  // between them was seen to leave no log under the name. keep_attributes
+  // between them was seen to leave no log under the name. copy_owner_and_attributes
   // has given the copy the log's access rights already.)
   // A read-only log cannot be replaced: it loses the attribute for the
   // rename, and the new log gets it after. (The copy itself stays writable,
@@ -395,7 +400,7 @@ bool replace_file(const std::string& from, const std::string& to, Site site) {
   const bool read_only =
       attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0;
   if (read_only && !::SetFileAttributesA(to.c_str(), attributes & ~DWORD{FILE_ATTRIBUTE_READONLY}))
-    IOFAIL(site);
+    io_error(site);
   // A door that has the log open for a moment, to append a line, is given
   // that moment.
   for (int tries = 0;; ++tries) {
@@ -405,7 +410,7 @@ bool replace_file(const std::string& from, const std::string& to, Site site) {
         const DWORD now = ::GetFileAttributesA(to.c_str());
         if (now == INVALID_FILE_ATTRIBUTES ||
             !::SetFileAttributesA(to.c_str(), now | FILE_ATTRIBUTE_READONLY))
-          IOFAIL(site);
+          io_error(site);
       }
       return true;
     }
@@ -418,38 +423,18 @@ bool replace_file(const std::string& from, const std::string& to, Site site) {
   if (read_only) ::SetFileAttributesA(to.c_str(), attributes);  // the log as it was
   if (e == ERROR_NOT_SAME_DEVICE) return false;
   ::SetLastError(e);
-  IOFAIL(site);
+  io_error(site);
 }
 
 void append_from_now_on(Handle h, Site site) {
   // Only a handle opened for appending appends atomically on Windows; the
   // end is the best a plain handle can do.
   LARGE_INTEGER zero{};
-  if (!::SetFilePointerEx(handle_of(h), zero, nullptr, FILE_END)) IOFAIL(site);
-}
-
-void copy_range(Handle from, std::uint64_t offset, std::uint64_t length, Handle to, Site read_site,
-                Site write_site) {
-  char buf[64 * 1024];
-  while (length > 0) {
-    const std::size_t chunk = length > sizeof buf ? sizeof buf : static_cast<std::size_t>(length);
-    const std::size_t got = read_at(from, buf, chunk, offset, read_site);
-    if (got == 0) RUNERROR(kLogChanged, read_site);
-    write_all(to, buf, got, write_site);
-    offset += got;
-    length -= got;
-  }
+  if (!::SetFilePointerEx(handle_of(h), zero, nullptr, FILE_END)) io_error(site);
 }
 
 void sync_dir_of(const std::string&, Site) {
   // MOVEFILE_WRITE_THROUGH has already made the new entry durable.
-}
-
-std::uint32_t run_nonce() {
-  LARGE_INTEGER counter{};
-  ::QueryPerformanceCounter(&counter);
-  return static_cast<std::uint32_t>(::GetCurrentProcessId()) * 2654435761u ^
-         static_cast<std::uint32_t>(counter.QuadPart) * 40503u;
 }
 
 Handle lock_dir(const std::string& dir) {

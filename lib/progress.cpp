@@ -1,8 +1,7 @@
 #include "progress.h"
 
-#include <cstring>
-
-#include "platform.h"
+#include "kzb_var.h"
+#include "program.h"
 
 namespace tx {
 
@@ -10,21 +9,21 @@ std::uint64_t LIN = 0;
 
 namespace {
 
+// Lines handed over but not yet counted in LIN.
+std::uint64_t g_pending = 0;
+constexpr std::uint64_t kBatch = 4096;
+
+// The longest text that shows one count: the move to column 60 and up to
+// 20 digits.
 constexpr std::size_t kCountTextMax = 32;
 
 // The bytes that show one count: at column 60 where the console has one,
-// where the cursor stands otherwise. At most kCountTextMax of them.
-std::size_t COUNTTEXT(std::uint64_t count, char* out) {
-  char digits[24];
-  std::size_t pos = sizeof digits;
-  do {
-    digits[--pos] = static_cast<char>('0' + count % 10);
-    count /= 10;
-  } while (count != 0);
+// where the cursor stands otherwise.
+std::size_t count_text(std::uint64_t count, char* out) {
   std::size_t len = 0;
   if (console_has_column60()) len = kColumn60.copy(out, kColumn60.size());
-  std::memcpy(out + len, digits + pos, sizeof digits - pos);
-  return len + sizeof digits - pos;
+  const ShortString digits = INTTOSTR(static_cast<std::int64_t>(count));
+  return len + digits.view().copy(out + len, digits.size());
 }
 
 }  // namespace
@@ -42,9 +41,28 @@ void SHOWPROGRESS(std::uint64_t lines) {
       console_write(std::string_view(text, len));
       len = 0;
     }
-    len += COUNTTEXT(shown * 100, text + len);
+    len += count_text(shown * 100, text + len);
   }
   console_write(std::string_view(text, len));
 }
+
+void progress_start() {
+  LIN = 0;
+  g_pending = 0;
+}
+
+void progress_add(std::uint64_t lines) {
+  g_pending += lines;
+  if (g_pending < kBatch) return;
+  SHOWPROGRESS(g_pending);
+  g_pending = 0;
+}
+
+void progress_end() {
+  SHOWPROGRESS(g_pending);
+  g_pending = 0;
+}
+
+bool progress_shown() { return console_shows_counts(); }
 
 }  // namespace tx

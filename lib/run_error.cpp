@@ -2,25 +2,34 @@
 
 #include <cstdio>
 
-#include "platform.h"
+#include "program.h"
+#include "shown_name.h"
 
 namespace tx {
+namespace {
 
-std::string RUNERROR_TEXT(int code, Site site) {
-  const auto where = static_cast<std::uint32_t>(site);
+// The report's line, with its line end.
+std::string report_text(int code, Site site) {
   char text[64];
-  std::snprintf(text, sizeof text, "Runtime error %03d at %04X:%04X.", code,
-                static_cast<unsigned>(where >> 16), static_cast<unsigned>(where & 0xFFFF));
+  std::snprintf(text, sizeof text, "Runtime error %03d at %04X:%04X.\r\n", code,
+                static_cast<unsigned>(site.unit), static_cast<unsigned>(site.operation));
   return text;
 }
 
-void RUNERROR(int code, Site site) {
-  std::string report = RUNERROR_TEXT(code, site);
-  report += "\r\n";
-  stdout_write(report);
+}  // namespace
+
+void refuse(Refusal what, const std::string& path) {
+  const char* const message =
+      what == Refusal::kCannotOpen ? "Could not open " : "Could not write to ";
+  console_write(message + shown_name(path) + "\r\n");
+  stop_run(1);
+}
+
+void run_error(int code, Site site) {
+  stdout_write(report_text(code, site));
   stop_run(code);
 }
 
-void IOFAIL(Site site) { RUNERROR(last_error_code(), site); }
+void io_error(Site site) { run_error(last_error_code(), site); }
 
 }  // namespace tx

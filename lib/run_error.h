@@ -1,53 +1,36 @@
-// The run-time error report: every file operation other than the two expected
-// failures ("Could not open", "Could not write to") is checked right after it,
-// and a failure ends the run at once with
+// How a run ends when a file operation fails.
+//
+// Two failures are expected and have messages of their own: a log that
+// cannot be opened ("Could not open ") and a file that cannot be created
+// ("Could not write to "); the message names the path on the console, and
+// the exit code is 1.
+//
+// Every other file operation is checked right after it, and a failure ends
+// the run at once with the run-time error report
 //   Runtime error NNN at UUUU:SSSS.
 // on standard output and NNN as exit code. NNN is the operating system's error
 // code, or 101 for a full disk or a write that stored fewer bytes than asked.
-// UUUU:SSSS names the call site: UUUU the unit, SSSS the operation.
+// UUUU:SSSS names the call site (site.h).
 #pragma once
 
-#include <cstdint>
 #include <string>
+
+#include "site.h"
 
 namespace tx {
 
-enum class Site : std::uint32_t {
-  // 0001: reading a log
-  kReadLog = 0x0001'0001,
-  kReadLogAt = 0x0001'0002,
-  kCloseLog = 0x0001'0003,
-  kStatLog = 0x0001'0004,
-  // 0002: the report files of TX_VIEW
-  kWriteAsc = 0x0002'0001,
-  kWriteAns = 0x0002'0002,
-  kCloseAsc = 0x0002'0003,
-  kCloseAns = 0x0002'0004,
-  // 0003: the rewrite of a log by TX_CLEAN
-  kWriteTemp = 0x0003'0001,
-  kSyncTemp = 0x0003'0002,
-  kCloseTemp = 0x0003'0003,
-  kReplaceLog = 0x0003'0004,
-  kSyncLogDir = 0x0003'0005,
-  kKeepMode = 0x0003'0006,
-  kStatCurrentDir = 0x0003'0007,
-  kResolveLog = 0x0003'0008,
-  kCheckLog = 0x0003'0009,
-  kMoveCopy = 0x0003'000A,
+enum class Refusal {
+  kCannotOpen,   // "Could not open "
+  kCannotWrite,  // "Could not write to "
 };
 
-inline constexpr int kDiskFull = 101;
-// A log got shorter, or its name came to lead to another file, while it was
-// being rewritten.
-inline constexpr int kLogChanged = 100;
+// Ends the run with the message for an expected failure on path, exit code 1.
+[[noreturn]] void refuse(Refusal what, const std::string& path);
 
 // Ends the run with the report for error number code at site.
-[[noreturn]] void RUNERROR(int code, Site site);
+[[noreturn]] void run_error(int code, Site site);
 
 // Ends the run with the report for the operating system's last error.
-[[noreturn]] void IOFAIL(Site site);
-
-// The report's text, without the line end.
-std::string RUNERROR_TEXT(int code, Site site);
+[[noreturn]] void io_error(Site site);
 
 }  // namespace tx

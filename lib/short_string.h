@@ -80,5 +80,6 @@ class ShortString {
 };
 
 constexpr ShortString operator+(ShortString a, std::string_view b) { return a.append(b); }
+constexpr ShortString operator+(ShortString a, char c) { return a += c; }
 
 }  // namespace tx

@@ -1,16 +1,16 @@
 #include "strip.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "byte_scan.h"
 
 namespace tx {
 namespace {
 
-constexpr std::uint64_t kSpecStart = 16;       // byte 17
-constexpr std::uint64_t kColonAt = 17;         // byte 18
-constexpr std::uint64_t kFirstBackslash = 18;  // byte 19
+// The indexes of strip.h as offsets into a line given in pieces.
+constexpr std::uint64_t kSpecFrom = kSpecStart;
+constexpr std::uint64_t kColonFrom = kColonAt;
+constexpr std::uint64_t kFirstBackslash = kColonAt + 1;  // byte 19
 
 }  // namespace
 
@@ -19,8 +19,8 @@ void strip_feed(StripScan& scan, std::string_view piece) {
   const std::uint64_t n = piece.size();
   scan.fed += n;
   if (scan.spec_end != StripScan::kNone || n == 0) return;
-  if (o <= kColonAt && kColonAt < o + n)
-    scan.colon = piece[static_cast<std::size_t>(kColonAt - o)] == ':';
+  if (o <= kColonFrom && kColonFrom < o + n)
+    scan.colon = piece[static_cast<std::size_t>(kColonFrom - o)] == ':';
 
   // The first " -" at or after byte 17, also across the seam of two pieces.
   std::uint64_t limit = o + n;  // specification end within this piece, absolute
@@ -29,7 +29,7 @@ void strip_feed(StripScan& scan, std::string_view piece) {
     limit = o;
   } else {
     // Hyphens are rare in a line, so look for them and check the byte before.
-    std::uint64_t from = std::max(o + 1, kSpecStart + 1);
+    std::uint64_t from = std::max(o + 1, kSpecFrom + 1);
     while (from < o + n) {
       const char* p = piece.data() + (from - o);
       const char* dash = find_byte(p, static_cast<std::size_t>(o + n - from), '-');
@@ -51,16 +51,16 @@ void strip_feed(StripScan& scan, std::string_view piece) {
         scan.last_backslash = o + static_cast<std::uint64_t>(bs - piece.data());
     }
   }
-  scan.last_was_space = piece[piece.size() - 1] == ' ' && o + n - 1 >= kSpecStart;
+  scan.last_was_space = piece[piece.size() - 1] == ' ' && o + n - 1 >= kSpecFrom;
 }
 
 std::uint64_t strip_cut(const StripScan& scan, std::uint64_t line_length) {
-  if (line_length <= kColonAt || !scan.colon) return 0;
+  if (line_length <= kColonFrom || !scan.colon) return 0;
   if (scan.last_backslash != StripScan::kNone) return scan.last_backslash + 1;
-  return kColonAt + 1;
+  return kColonFrom + 1;
 }
 
-std::size_t STRIPCUT(std::string_view line) {
+std::size_t strip_cut(std::string_view line) {
   // The same rule as strip_feed, for a line held whole: this runs for every
   // line a rewrite copies.
   if (line.size() <= kColonAt || line[kColonAt] != ':') return 0;
@@ -83,7 +83,7 @@ std::size_t STRIPCUT(std::string_view line) {
 }
 
 void STRIP(ShortString& BUFF) {
-  const std::size_t cut = STRIPCUT(BUFF.view());
+  const std::size_t cut = strip_cut(BUFF.view());
   if (cut != 0) BUFF.erase1(kSpecStart + 1, static_cast<std::size_t>(cut - kSpecStart));
 }
 

@@ -20,6 +20,12 @@
 
 namespace tx {
 
+// Bytes 1-16 of a line (date, time and their separators) are never stripped:
+// the file specification starts at index kSpecStart (byte 17), and a drive
+// letter's colon stands at index kColonAt (byte 18).
+inline constexpr std::size_t kSpecStart = 16;
+inline constexpr std::size_t kColonAt = 17;
+
 // Works through a line given in consecutive pieces, for lines too long to
 // hold at once. The pieces must start at offset 0 and follow each other.
 struct StripScan {
@@ -38,7 +44,7 @@ void strip_feed(StripScan& scan, std::string_view piece);
 std::uint64_t strip_cut(const StripScan& scan, std::uint64_t line_length);
 
 // The same for a line held whole.
-std::size_t STRIPCUT(std::string_view line);
+std::size_t strip_cut(std::string_view line);
 
 // Strips the line in BUFF in place.
 void STRIP(ShortString& BUFF);

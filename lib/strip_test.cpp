@@ -57,7 +57,7 @@ TEST(Strip, LinesThatNeverChange) {
     ShortString BUFF(line);
     STRIP(BUFF);
     EXPECT_EQ(BUFF.view(), line);
-    EXPECT_EQ(STRIPCUT(line), 0u);
+    EXPECT_EQ(strip_cut(line), 0u);
   }
 }
 
@@ -83,7 +83,7 @@ TEST(Strip, PiecesGiveTheSameCut) {
     const std::size_t len = rng() % 40;
     if (rng() % 2) line += "C:";
     for (std::size_t i = 0; i < len; ++i) line += alphabet[rng() % alphabet.size()];
-    const std::size_t whole = STRIPCUT(line);
+    const std::size_t whole = strip_cut(line);
     StripScan scan;
     std::size_t at = 0;
     while (at < line.size()) {

@@ -13,6 +13,7 @@
 
 #include "file_map.h"
 #include "log_reader.h"
+#include "platform.h"
 #include "process.h"
 #include "reference_lines.h"
 
@@ -171,7 +172,7 @@ Found scan_with_reader(const std::string& log, std::string_view name, ScanPath p
   while (next_hit(r, f, hit))
     found.hits.emplace_back(hit.offset, std::string(hit.text.substr(0, 255)));
   found.lines = r.lines;
-  close_file(h, Site::kCloseLog);
+  close_file(h, kCloseLog);
   return found;
 }
 

@@ -3,6 +3,9 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "platform.h"
+#include "program.h"
+
 namespace tx {
 
 Handle create_unique_file(const std::string& dir, std::string_view stem, bool shared,

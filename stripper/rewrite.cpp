@@ -22,7 +22,9 @@
 #include "log_reader.h"
 #include "out_file.h"
 #include "platform.h"
+#include "program.h"
 #include "progress.h"
+#include "run_error.h"
 #include "shown_name.h"
 #include "strip.h"
 #include "tx_clean.h"
@@ -46,17 +48,11 @@ constexpr unsigned kLatePollUs = 50;
 // How long after the rename, and after the last such writer, the old log is
 // watched.
 constexpr std::uint64_t kLateMs = 50;
-// Lines are handed to the progress count in batches, so that a terminal gets
-// the counts of many lines in one write.
-constexpr std::uint64_t kBatch = 4096;
-// Bytes 1-16 of a line (date, time and their separators) are never stripped.
-constexpr std::size_t kKeptHead = 16;
-constexpr std::size_t kColonIndex = 17;  // byte 18
 
 OutFile OUT;
 char IBUF[256 * 1024];
 char OBUF[256 * 1024];
-char LONGBUF[64 * 1024];  // lines longer than IBUF pass through here
+char g_long_buf[64 * 1024];  // lines longer than IBUF pass through here
 
 // Where the copy stands in the log. Set afresh for every log.
 struct CopyState {
@@ -67,41 +63,22 @@ struct CopyState {
   bool ctrlz_pending = false;  // that Ctrl-Z is still to be written (only when text follows)
   bool held = false;           // the bytes from done on are a last line without its line end
 };
-CopyState COPY;
-// The last bytes of the log in front of COPY.done, as they were read: a log
+CopyState g_copy;
+// The last bytes of the log in front of g_copy.done, as they were read: a log
 // truncated and written anew meanwhile (a rotation that copies, then
 // truncates) has other bytes there, even once it has grown past them again.
-char SAMPLE[64];
-std::size_t SAMPLE_LEN = 0;
-std::uint64_t UNSHOWN = 0;  // lines read but not yet handed to the progress count
-std::uint64_t SYNCED = 0;   // bytes of the copy known to be on disk
+char g_sample[64];
+std::size_t g_sample_len = 0;
+std::uint64_t g_synced = 0;  // bytes of the copy known to be on disk
 
 const std::string kTempName = "TMP.LOG";
-bool TMP_LOG_IS_NAMED = false;  // TMP.LOG in the current directory is one of the logs given
+bool g_tmp_log_is_named = false;  // TMP.LOG in the current directory is one of the logs given
 
-void count_lines(std::uint64_t lines) {
-  UNSHOWN += lines;
-  if (UNSHOWN >= kBatch) {
-    SHOWPROGRESS(UNSHOWN);
-    UNSHOWN = 0;
-  }
-}
-
-void count_line() { count_lines(1); }
-
-// ---- Declining and stopping -------------------------------------------
-
-[[noreturn]] void cannot_write(const std::string& temp) {
-  console_write("Could not write to " + shown_name(temp) + "\r\n");
-  stop_run(1);
-}
+// ---- Declining ----------------------------------------------------------
 
 // The log is left as it was: another program holds it open for writing, or
 // it has more names than the one given, which one rename cannot keep together.
-[[noreturn]] void decline(const std::string& s) {
-  console_write("Could not open " + shown_name(s) + "\r\n");
-  stop_run(1);
-}
+[[noreturn]] void decline(const std::string& s) { refuse(Refusal::kCannotOpen, s); }
 
 // ---- The locks that keep two runs apart ---------------------------------
 
@@ -145,7 +122,7 @@ void unlock_dirs(DirLocks& locks) {
 // A temporary file that exists nowhere yet, in the directory dir.
 Handle create_unique(const std::string& dir, std::string& temp) {
   const Handle h = create_unique_file(dir, "TXC", false, temp);
-  if (h == kNoHandle) cannot_write(temp);
+  if (h == kNoHandle) refuse(Refusal::kCannotWrite, temp);
   return h;
 }
 
@@ -154,19 +131,20 @@ Handle create_unique(const std::string& dir, std::string& temp) {
 // through. The directory lock keeps every other run away from it.
 Handle create_tmp_log() {
   FileId existing;
-  if (path_id(kTempName, existing) && !remove_file(kTempName)) cannot_write(kTempName);
+  if (path_id(kTempName, existing) && !remove_file(kTempName))
+    refuse(Refusal::kCannotWrite, kTempName);
   set_remove_on_stop(kTempName);
   const Handle h = create_new_file(kTempName);
   if (h == kNoHandle) {
     set_remove_on_stop("");
-    cannot_write(kTempName);
+    refuse(Refusal::kCannotWrite, kTempName);
   }
   return h;
 }
 
 Handle create_temp(const std::string& s, const FileId& log, const std::string& target,
                    std::string& temp) {
-  if (log.device != current_dir_device(Site::kStatCurrentDir))
+  if (log.device != current_dir_device(kStatCurrentDir))
     return create_unique(dir_prefix(target), temp);
   FileId tmp_log, named;
   const bool log_is_tmp_log =
@@ -174,7 +152,7 @@ Handle create_temp(const std::string& s, const FileId& log, const std::string& t
       (same_file(tmp_log, log) || (path_id(s, named) && same_file(named, tmp_log)));
   // A TMP.LOG that is one of the logs this run was given is a log, not a
   // left-over copy: it stays, and the copy takes a name of its own.
-  if (log_is_tmp_log || TMP_LOG_IS_NAMED) return create_unique("./", temp);
+  if (log_is_tmp_log || g_tmp_log_is_named) return create_unique("./", temp);
   temp = kTempName;
   return create_tmp_log();
 }
@@ -190,8 +168,8 @@ constexpr std::uint64_t kNone = ~std::uint64_t{0};
 // Line by line from pos, a line start.
 std::uint64_t first_change_from(Handle log, std::uint64_t pos) {
   for (;;) {
-    const std::size_t n = read_at(log, IBUF, sizeof IBUF, pos, Site::kReadLog);
-    COPY.seen = std::max(COPY.seen, pos + n);
+    const std::size_t n = read_at(log, IBUF, sizeof IBUF, pos, kReadLog);
+    g_copy.seen = std::max(g_copy.seen, pos + n);
     if (n == 0) return kNone;
     const char* const b = IBUF;
     const char* z = find_byte(b, n, kCtrlZ);
@@ -202,15 +180,15 @@ std::uint64_t first_change_from(Handle log, std::uint64_t pos) {
       const char* cr = find_byte(b + i, limit - i, kCR);
       if (cr == nullptr) break;
       const auto at = static_cast<std::size_t>(cr - b);
-      if (at - i > kColonIndex && b[i + kColonIndex] == ':') return pos + i;
+      if (at - i > kColonAt && b[i + kColonAt] == ':') return pos + i;
       char after = 0;
       if (at + 1 < n) {
         after = b[at + 1];
-      } else if (read_at(log, &after, 1, pos + at + 1, Site::kReadLogAt) != 1) {
+      } else if (read_at(log, &after, 1, pos + at + 1, kReadLogAt) != 1) {
         return pos + i;  // a lone CR at the end of the log
       }
       if (after != kLF) return pos + i;
-      count_line();
+      progress_add(1);
       if (at + 2 > n) {
         next = pos + at + 2;
         break;
@@ -229,22 +207,22 @@ std::uint64_t first_change_from(Handle log, std::uint64_t pos) {
     }
     // A line longer than the buffer: its byte 18 is here, its line end
     // further on.
-    if (b[kColonIndex] == ':') return pos;
+    if (b[kColonAt] == ':') return pos;
     for (std::uint64_t at = pos + n;;) {
-      const std::size_t m = read_at(log, LONGBUF, sizeof LONGBUF, at, Site::kReadLogAt);
-      COPY.seen = std::max(COPY.seen, at + m);
+      const std::size_t m = read_at(log, g_long_buf, sizeof g_long_buf, at, kReadLogAt);
+      g_copy.seen = std::max(g_copy.seen, at + m);
       if (m == 0) return pos;
-      const char* lz = find_byte(LONGBUF, m, kCtrlZ);
-      const char* cr = find_byte(LONGBUF, lz ? static_cast<std::size_t>(lz - LONGBUF) : m, kCR);
+      const char* lz = find_byte(g_long_buf, m, kCtrlZ);
+      const char* cr = find_byte(g_long_buf, lz ? static_cast<std::size_t>(lz - g_long_buf) : m, kCR);
       if (cr == nullptr) {
         if (lz != nullptr) return pos;
         at += m;
         continue;
       }
-      const std::uint64_t end = at + static_cast<std::uint64_t>(cr - LONGBUF);
+      const std::uint64_t end = at + static_cast<std::uint64_t>(cr - g_long_buf);
       char after = 0;
-      if (read_at(log, &after, 1, end + 1, Site::kReadLogAt) != 1 || after != kLF) return pos;
-      count_line();
+      if (read_at(log, &after, 1, end + 1, kReadLogAt) != 1 || after != kLF) return pos;
+      progress_add(1);
       pos = end + 2;
       break;
     }
@@ -256,8 +234,8 @@ std::uint64_t first_change_from(Handle log, std::uint64_t pos) {
 std::uint64_t first_change(Handle log) {
   std::uint64_t pos = 0;
   for (;;) {
-    const std::size_t n = read_at(log, IBUF, sizeof IBUF, pos, Site::kReadLog);
-    COPY.seen = std::max(COPY.seen, pos + n);
+    const std::size_t n = read_at(log, IBUF, sizeof IBUF, pos, kReadLog);
+    g_copy.seen = std::max(g_copy.seen, pos + n);
     if (n == 0) return kNone;
     // The block ends behind its last CR LF.
     const char* lf = find_last_byte(IBUF, n, kLF);
@@ -265,146 +243,146 @@ std::uint64_t first_change(Handle log) {
     std::uint64_t lines = 0;
     if (end < 2 || IBUF[end - 2] != kCR || !lines_unchanged(IBUF, end, lines))
       return first_change_from(log, pos);
-    count_lines(lines);
+    progress_add(lines);
     pos += end;
   }
 }
 
 // ---- Copying lines --------------------------------------------------------
 
-// The bytes b[0, n) were just consumed: they end at COPY.done.
+// The bytes b[0, n) were just consumed: they end at g_copy.done.
 void remember(const char* b, std::size_t n) {
-  if (n >= sizeof SAMPLE) {
-    std::memcpy(SAMPLE, b + n - sizeof SAMPLE, sizeof SAMPLE);
-    SAMPLE_LEN = sizeof SAMPLE;
+  if (n >= sizeof g_sample) {
+    std::memcpy(g_sample, b + n - sizeof g_sample, sizeof g_sample);
+    g_sample_len = sizeof g_sample;
     return;
   }
-  const std::size_t keep = std::min(SAMPLE_LEN, sizeof SAMPLE - n);
-  std::memmove(SAMPLE, SAMPLE + SAMPLE_LEN - keep, keep);
-  std::memcpy(SAMPLE + keep, b, n);
-  SAMPLE_LEN = keep + n;
+  const std::size_t keep = std::min(g_sample_len, sizeof g_sample - n);
+  std::memmove(g_sample, g_sample + g_sample_len - keep, keep);
+  std::memcpy(g_sample + keep, b, n);
+  g_sample_len = keep + n;
 }
 
 // The sample read afresh, for what was consumed without passing through it.
 void take_sample(Handle log) {
-  SAMPLE_LEN = static_cast<std::size_t>(std::min<std::uint64_t>(COPY.done, sizeof SAMPLE));
-  if (read_at(log, SAMPLE, SAMPLE_LEN, COPY.done - SAMPLE_LEN, Site::kReadLogAt) != SAMPLE_LEN)
-    RUNERROR(kLogChanged, Site::kCheckLog);
+  g_sample_len = static_cast<std::size_t>(std::min<std::uint64_t>(g_copy.done, sizeof g_sample));
+  if (read_at(log, g_sample, g_sample_len, g_copy.done - g_sample_len, kReadLogAt) != g_sample_len)
+    run_error(kLogChanged, kCheckLog);
 }
 
-// Stops the run when the bytes in front of COPY.done are no longer those
+// Stops the run when the bytes in front of g_copy.done are no longer those
 // that were copied.
 void check_sample(Handle log) {
-  if (SAMPLE_LEN == 0) return;
-  char now[sizeof SAMPLE];
-  if (read_at(log, now, SAMPLE_LEN, COPY.done - SAMPLE_LEN, Site::kReadLogAt) != SAMPLE_LEN ||
-      std::memcmp(now, SAMPLE, SAMPLE_LEN) != 0)
-    RUNERROR(kLogChanged, Site::kCheckLog);
+  if (g_sample_len == 0) return;
+  char now[sizeof g_sample];
+  if (read_at(log, now, g_sample_len, g_copy.done - g_sample_len, kReadLogAt) != g_sample_len ||
+      std::memcmp(now, g_sample, g_sample_len) != 0)
+    run_error(kLogChanged, kCheckLog);
 }
 
 // Bytes [offset, offset + length) of the log, read again into the copy.
 void copy_bytes(Handle log, std::uint64_t offset, std::uint64_t length) {
   while (length > 0) {
     const std::size_t want =
-        static_cast<std::size_t>(std::min<std::uint64_t>(length, sizeof LONGBUF));
-    const std::size_t n = read_at(log, LONGBUF, want, offset, Site::kReadLogAt);
-    if (n == 0) RUNERROR(kLogChanged, Site::kReadLogAt);
-    write_bytes(OUT, std::string_view(LONGBUF, n));
+        static_cast<std::size_t>(std::min<std::uint64_t>(length, sizeof g_long_buf));
+    const std::size_t n = read_at(log, g_long_buf, want, offset, kReadLogAt);
+    if (n == 0) run_error(kLogChanged, kReadLogAt);
+    write_bytes(OUT, std::string_view(g_long_buf, n));
     offset += n;
     length -= n;
   }
 }
 
 void write_stripped(std::string_view line) {
-  const std::size_t cut = STRIPCUT(line);
+  const std::size_t cut = strip_cut(line);
   if (cut == 0) {
     write_line(OUT, line);
   } else {
-    write_bytes(OUT, line.substr(0, kKeptHead));
+    write_bytes(OUT, line.substr(0, kSpecStart));
     write_line(OUT, line.substr(cut));
   }
-  count_line();
+  progress_add(1);
 }
 
-// The line at COPY.done, longer than the input buffer: found whole by reading
+// The line at g_copy.done, longer than the input buffer: found whole by reading
 // it in pieces, then copied without its path. False, with nothing copied,
 // when it runs to the end of the log without a line end and final is not set.
 bool copy_long_line(Handle log, bool final) {
-  const std::uint64_t offset = COPY.done;
+  const std::uint64_t offset = g_copy.done;
   StripScan scan;
   std::uint64_t length = 0;
   char ender = 0;  // the CR or Ctrl-Z that ends the line; 0 for the end of the log
   for (;;) {
-    const std::size_t n = read_at(log, LONGBUF, sizeof LONGBUF, offset + length, Site::kReadLogAt);
-    COPY.seen = std::max(COPY.seen, offset + length + n);
+    const std::size_t n = read_at(log, g_long_buf, sizeof g_long_buf, offset + length, kReadLogAt);
+    g_copy.seen = std::max(g_copy.seen, offset + length + n);
     if (n == 0) break;
     std::size_t take = n;
-    const char* cr = find_byte(LONGBUF, n, kCR);
-    const char* z = find_byte(LONGBUF, cr ? static_cast<std::size_t>(cr - LONGBUF) : n, kCtrlZ);
+    const char* cr = find_byte(g_long_buf, n, kCR);
+    const char* z = find_byte(g_long_buf, cr ? static_cast<std::size_t>(cr - g_long_buf) : n, kCtrlZ);
     if (z != nullptr) {
-      take = static_cast<std::size_t>(z - LONGBUF);
+      take = static_cast<std::size_t>(z - g_long_buf);
       ender = kCtrlZ;
     } else if (cr != nullptr) {
-      take = static_cast<std::size_t>(cr - LONGBUF);
+      take = static_cast<std::size_t>(cr - g_long_buf);
       ender = kCR;
     }
-    strip_feed(scan, std::string_view(LONGBUF, take));
+    strip_feed(scan, std::string_view(g_long_buf, take));
     length += take;
     if (ender != 0) break;
   }
   if (ender == 0 && !final) {
-    COPY.held = true;
+    g_copy.held = true;
     return false;
   }
   const std::uint64_t cut = strip_cut(scan, length);
   if (cut == 0) {
     copy_bytes(log, offset, length);
   } else {
-    copy_bytes(log, offset, kKeptHead);
+    copy_bytes(log, offset, kSpecStart);
     copy_bytes(log, offset + cut, length - cut);
   }
   write_bytes(OUT, "\r\n");
-  count_line();
-  COPY.done = offset + length;
-  COPY.held = false;
+  progress_add(1);
+  g_copy.done = offset + length;
+  g_copy.held = false;
   if (ender == kCtrlZ) {
-    COPY.ctrlz = true;
-    COPY.ctrlz_pending = true;
-    COPY.done += 1;
+    g_copy.ctrlz = true;
+    g_copy.ctrlz_pending = true;
+    g_copy.done += 1;
   } else if (ender == kCR) {
-    COPY.done += 1;
-    COPY.skip_lf = true;
+    g_copy.done += 1;
+    g_copy.skip_lf = true;
   }
   return true;
 }
 
-// Copies what the log holds from COPY.done on: every whole line, stripped,
+// Copies what the log holds from g_copy.done on: every whole line, stripped,
 // and behind a Ctrl-Z every byte as it stands (the Ctrl-Z first, once
 // anything follows it). A last line without its line end is left for a later
 // call, unless final is set: then it gets CR LF. True when the log had bytes
 // that no earlier look had seen.
 bool copy_more(Handle log, bool final) {
-  const std::uint64_t seen_before = COPY.seen;
-  COPY.held = false;
+  const std::uint64_t seen_before = g_copy.seen;
+  g_copy.held = false;
   for (;;) {
     check_sample(log);
-    const std::size_t n = read_at(log, IBUF, sizeof IBUF, COPY.done, Site::kReadLog);
-    COPY.seen = std::max(COPY.seen, COPY.done + n);
+    const std::size_t n = read_at(log, IBUF, sizeof IBUF, g_copy.done, kReadLog);
+    g_copy.seen = std::max(g_copy.seen, g_copy.done + n);
     if (n == 0) break;
-    if (COPY.ctrlz) {
-      if (COPY.ctrlz_pending) {
+    if (g_copy.ctrlz) {
+      if (g_copy.ctrlz_pending) {
         write_bytes(OUT, "\x1a");
-        COPY.ctrlz_pending = false;
+        g_copy.ctrlz_pending = false;
       }
       write_bytes(OUT, std::string_view(IBUF, n));
-      COPY.done += n;
+      g_copy.done += n;
       remember(IBUF, n);
       continue;
     }
     const char* const b = IBUF;
     std::size_t i = 0;
-    if (COPY.skip_lf) {
-      COPY.skip_lf = false;
+    if (g_copy.skip_lf) {
+      g_copy.skip_lf = false;
       if (b[0] == kLF) i = 1;
     }
     const char* z = find_byte(b + i, n - i, kCtrlZ);
@@ -418,20 +396,20 @@ bool copy_more(Handle log, bool final) {
       if (i < n) {
         if (b[i] == kLF) ++i;
       } else {
-        COPY.skip_lf = true;
+        g_copy.skip_lf = true;
       }
     }
     if (z != nullptr) {
       // A Ctrl-Z ends the lines: the one it stands in is complete.
       if (i < limit) write_stripped(std::string_view(b + i, limit - i));
-      COPY.ctrlz = true;
-      COPY.ctrlz_pending = true;
-      COPY.done += limit + 1;
+      g_copy.ctrlz = true;
+      g_copy.ctrlz_pending = true;
+      g_copy.done += limit + 1;
       remember(b, limit + 1);
       continue;
     }
     if (i > 0) {
-      COPY.done += i;
+      g_copy.done += i;
       remember(b, i);
       if (i == n || n == sizeof IBUF) continue;
     }
@@ -443,14 +421,14 @@ bool copy_more(Handle log, bool final) {
     }
     // The log ends inside a line.
     if (!final) {
-      COPY.held = true;
+      g_copy.held = true;
       break;
     }
     write_stripped(std::string_view(b + i, n - i));
-    COPY.done += n - i;
+    g_copy.done += n - i;
     remember(b + i, n - i);
   }
-  return COPY.seen > seen_before;
+  return g_copy.seen > seen_before;
 }
 
 // ---- The end of a rewrite ---------------------------------------------
@@ -458,9 +436,9 @@ bool copy_more(Handle log, bool final) {
 // The copy, written so far, on disk.
 void sync_copy() {
   flush_out(OUT);
-  if (OUT.written != SYNCED) {
-    sync_file(OUT.file, Site::kSyncTemp);
-    SYNCED = OUT.written;
+  if (OUT.written != g_synced) {
+    sync_file(OUT.file, kSyncTemp);
+    g_synced = OUT.written;
   }
 }
 
@@ -471,11 +449,11 @@ void move_copy_beside(const std::string& target, std::string& temp, Handle log, 
   std::string beside;
   set_remove_on_stop(temp, 1);  // until the new copy is made, both go on a stop
   const Handle h = create_unique(dir_prefix(target), beside);
-  copy_range(OUT.file, 0, OUT.written, h, Site::kMoveCopy, Site::kWriteTemp);
-  keep_attributes(h, beside, log, target, id, Site::kKeepMode);
-  sync_file(h, Site::kSyncTemp);
-  close_file(OUT.file, Site::kCloseTemp);
-  if (!remove_file(temp)) IOFAIL(Site::kMoveCopy);
+  copy_range(OUT.file, 0, OUT.written, h, kMoveCopy, kWriteTemp);
+  copy_owner_and_attributes(h, beside, log, target, id, kCopyAttributes);
+  sync_file(h, kSyncTemp);
+  close_file(OUT.file, kCloseTemp);
+  if (!remove_file(temp)) io_error(kMoveCopy);
   set_remove_on_stop("", 1);
   OUT.file = h;
   temp = beside;
@@ -486,11 +464,11 @@ void move_copy_beside(const std::string& target, std::string& temp, Handle log, 
 // temporary name to the copy.
 void check_names(Handle log, const FileId& id, const std::string& target, const std::string& temp,
                  const FileId& copy, const std::string& s) {
-  const FileId now = file_id(log, Site::kStatLog);
+  const FileId now = file_id(log, kStatLog);
   FileId at_name, at_temp;
-  if (!path_id(target, at_name) || !same_file(at_name, id) || now.size < COPY.done ||
+  if (!path_id(target, at_name) || !same_file(at_name, id) || now.size < g_copy.done ||
       !path_id(temp, at_temp) || !same_file(at_temp, copy))
-    RUNERROR(kLogChanged, Site::kCheckLog);
+    run_error(kLogChanged, kCheckLog);
   check_sample(log);
   if (now.links > 1) decline(s);
 }
@@ -508,13 +486,13 @@ void copy_late_lines(Handle log) {
     if (!lease_broken()) continue;
     const std::uint64_t deadline = now_ms() + kSettleMs;
     while (take_lease(log) == Lease::kWriterOpen && now_ms() < deadline) sleep_us(kLatePollUs);
-    if (!appending) append_from_now_on(OUT.file, Site::kWriteTemp);
+    if (!appending) append_from_now_on(OUT.file, kWriteTemp);
     appending = true;
     copy_more(log, false);
-    if (COPY.held) {
-      const std::uint64_t rest = file_id(log, Site::kStatLog).size - COPY.done;
-      copy_bytes(log, COPY.done, rest);
-      COPY.done += rest;
+    if (g_copy.held) {
+      const std::uint64_t rest = file_id(log, kStatLog).size - g_copy.done;
+      copy_bytes(log, g_copy.done, rest);
+      g_copy.done += rest;
     }
     flush_out(OUT);
     quiet_until = now_ms() + kLateMs;
@@ -541,35 +519,35 @@ void finish(const std::string& s, Handle log, const FileId& id, const std::strin
     writer_since = 0;
     const bool grew = copy_more(log, false);
     if (grew) last_growth = now_ms();
-    if (COPY.held && now_ms() - last_growth < kQuietMs) {
+    if (g_copy.held && now_ms() - last_growth < kQuietMs) {
       drop_lease(log);
       continue;
     }
-    if (COPY.held) copy_more(log, true);
+    if (g_copy.held) copy_more(log, true);
     if (!attributes_set) {
       // Readable by its owner only until now, when it holds the whole log.
-      keep_attributes(OUT.file, temp, log, target, id, Site::kKeepMode);
+      copy_owner_and_attributes(OUT.file, temp, log, target, id, kCopyAttributes);
       attributes_set = true;
     }
     sync_copy();
     // Without a lease only a look that found nothing new may lead to the
     // rename, so that the last look and the rename lie close together.
     if (lease != Lease::kHeld && grew) continue;
-    const FileId copy = file_id(OUT.file, Site::kStatLog);
+    const FileId copy = file_id(OUT.file, kStatLog);
     check_names(log, id, target, temp, copy, s);
     // A writer opened the log meanwhile, or (without a lease) the log may
     // have grown since the last look: look again.
-    if (lease != Lease::kHeld && file_id(log, Site::kStatLog).size != COPY.seen) continue;
+    if (lease != Lease::kHeld && file_id(log, kStatLog).size != g_copy.seen) continue;
     if (lease == Lease::kHeld && lease_broken()) continue;
     if (!open_files_can_be_replaced()) {
       // No writer is told of here, so the files are not needed again.
       close_out(OUT);
-      close_file(log, Site::kCloseLog);
+      close_file(log, kCloseLog);
     }
-    if (!replace_file(temp, target, Site::kReplaceLog)) {
-      if (!open_files_can_be_replaced()) IOFAIL(Site::kReplaceLog);
+    if (!replace_file(temp, target, kReplaceLog)) {
+      if (!open_files_can_be_replaced()) io_error(kReplaceLog);
       // Beside the log, another file system is a real fault.
-      if (moved) IOFAIL(Site::kReplaceLog);
+      if (moved) io_error(kReplaceLog);
       move_copy_beside(target, temp, log, id);
       moved = true;
       continue;
@@ -587,20 +565,19 @@ void note_logs(const std::vector<std::string_view>& logs) {
   FileId tmp_log, named;
   if (!path_id(kTempName, tmp_log)) return;
   for (std::string_view log : logs)
-    if (path_id(std::string(log), named) && same_file(named, tmp_log)) TMP_LOG_IS_NAMED = true;
+    if (path_id(std::string(log), named) && same_file(named, tmp_log)) g_tmp_log_is_named = true;
   // A link named as a log leads to it too.
   for (std::string_view log : logs) {
-    const std::string real = resolved_path(std::string(log), Site::kResolveLog, true);
-    if (!real.empty() && path_id(real, named) && same_file(named, tmp_log)) TMP_LOG_IS_NAMED = true;
+    const std::string real = resolved_path(std::string(log), kResolveLog, true);
+    if (!real.empty() && path_id(real, named) && same_file(named, tmp_log)) g_tmp_log_is_named = true;
   }
 }
 
 void STRIP(const std::string& s) {
-  LIN = 0;
-  UNSHOWN = 0;
-  COPY = CopyState{};
-  SYNCED = 0;
-  SAMPLE_LEN = 0;
+  progress_start();
+  g_copy = CopyState{};
+  g_synced = 0;
+  g_sample_len = 0;
   console_write("Stripping paths from " + shown_name(s));
 
   // The locks that keep other runs off the log and off the temporary file,
@@ -613,23 +590,24 @@ void STRIP(const std::string& s) {
   std::string target;
   DirLocks locks;
   for (;;) {
-    target = resolved_path(s, Site::kResolveLog, true);
+    target = resolved_path(s, kResolveLog, true);
     locks = lock_dirs({".", dir_prefix(s), target.empty() ? dir_prefix(s) : dir_prefix(target)});
-    log = OPENLOG(s, true);
-    id = file_id(log, Site::kStatLog);
+    log = open_log(s, true);
+    if (log == kNoHandle) refuse(Refusal::kCannotOpen, s);
+    id = file_id(log, kStatLog);
     if (id.links > 1) decline(s);
-    const std::string now = resolved_path(s, Site::kResolveLog, true);
+    const std::string now = resolved_path(s, kResolveLog, true);
     FileId at_name;
     if (now == target && path_id(target, at_name) && same_file(at_name, id)) break;
-    close_file(log, Site::kCloseLog);
+    close_file(log, kCloseLog);
     unlock_dirs(locks);
   }
 
   const std::uint64_t unchanged = first_change(log);
   if (unchanged == kNone) {
     // Nothing to change: the log stays as it is, the same file.
-    SHOWPROGRESS(UNSHOWN);
-    close_file(log, Site::kCloseLog);
+    progress_end();
+    close_file(log, kCloseLog);
     unlock_dirs(locks);
     console_write("\r\n");
     return;
@@ -637,24 +615,24 @@ void STRIP(const std::string& s) {
 
   std::string temp;
   const Handle out = create_temp(s, id, target, temp);  // named for removal on a stop
-  attach_out(OUT, out, OBUF, sizeof OBUF, Site::kWriteTemp, Site::kCloseTemp);
+  attach_out(OUT, out, OBUF, sizeof OBUF, kWriteTemp, kCloseTemp);
   OUT.writeback_step = 8 << 20;  // the copy goes to disk while it is made
   // The lines in front of the first change go over as they stand.
-  copy_range(log, 0, unchanged, out, Site::kReadLog, Site::kWriteTemp);
+  copy_range(log, 0, unchanged, out, kReadLog, kWriteTemp);
   OUT.written = unchanged;
-  COPY.done = unchanged;
+  g_copy.done = unchanged;
   take_sample(log);
 
   copy_more(log, false);
   sync_copy();  // the bulk of the copy on disk before the door is waited for
   finish(s, log, id, target, temp);
-  SHOWPROGRESS(UNSHOWN);
+  progress_end();
 
   if (open_files_can_be_replaced()) {
-    close_file(log, Site::kCloseLog);
+    close_file(log, kCloseLog);
     close_out(OUT);
   }
-  sync_dir_of(target, Site::kSyncLogDir);
+  sync_dir_of(target, kSyncLogDir);
   unlock_dirs(locks);
   console_write("\r\n");
 }

@@ -1,11 +1,10 @@
 // The run of TX_CLEAN: every log named on the command line, in order.
-#include "platform.h"
+#include "program.h"
 #include "tx_clean.h"
 
 namespace tx::clean {
 
-int RUN(const std::vector<std::string_view>& args) {
-  platform_init();
+int run(const std::vector<std::string_view>& args) {
   console_write("\r\n\nKZB's path stripper from TORVEXAL logs 1.00\n\r\n");
   if (args.empty()) {
     console_write("Syntax : TX_CLEAN logfilename.ext etc.\r\n");

@@ -6,7 +6,21 @@
 #include <string_view>
 #include <vector>
 
+#include "site.h"
+
 namespace tx::clean {
+
+// The run-time error sites of TX_CLEAN's own unit, 0003: the rewrite of a log.
+inline constexpr Site kWriteTemp{0x0003, 0x0001};
+inline constexpr Site kSyncTemp{0x0003, 0x0002};
+inline constexpr Site kCloseTemp{0x0003, 0x0003};
+inline constexpr Site kReplaceLog{0x0003, 0x0004};
+inline constexpr Site kSyncLogDir{0x0003, 0x0005};
+inline constexpr Site kCopyAttributes{0x0003, 0x0006};  // owner, group, rights, attributes
+inline constexpr Site kStatCurrentDir{0x0003, 0x0007};
+inline constexpr Site kResolveLog{0x0003, 0x0008};
+inline constexpr Site kCheckLog{0x0003, 0x0009};
+inline constexpr Site kMoveCopy{0x0003, 0x000A};
 
 // Rewrites the log at path s. Ends the run itself when the log cannot be
 // opened or the temporary file cannot be created.
@@ -16,8 +30,8 @@ void STRIP(const std::string& s);
 // one of the logs given: then it is never taken for a left-over copy.
 void note_logs(const std::vector<std::string_view>& logs);
 
-// The whole run over the program's arguments (none empty); returns the
-// exit code.
-int RUN(const std::vector<std::string_view>& args);
+// The whole run over the program's arguments (none empty), once the program
+// is set up (platform_init); returns the exit code.
+int run(const std::vector<std::string_view>& args);
 
 }  // namespace tx::clean

@@ -1,4 +1,7 @@
-#include "platform.h"
+#include "program.h"
 #include "tx_view.h"
 
-int main(int argc, char** argv) { return tx::view::RUN(tx::program_arguments(argc, argv)); }
+int main(int argc, char** argv) {
+  tx::platform_init();
+  return tx::view::run(tx::program_arguments(argc, argv));
+}

@@ -2,11 +2,12 @@
 // has: the tests of the program run against this build too, so that the
 // path processors without vector instructions take is tested on every
 // machine.
-#include "platform.h"
+#include "program.h"
 #include "text_scan.h"
 #include "tx_view.h"
 
 int main(int argc, char** argv) {
+  tx::platform_init();
   tx::choose_scan_path(tx::ScanPath::kPortable);
-  return tx::view::RUN(tx::program_arguments(argc, argv));
+  return tx::view::run(tx::program_arguments(argc, argv));
 }

@@ -1,9 +1,44 @@
-// The fixed lines of the report.
+// The report's layout: its colours, the column grid of its table, and its
+// fixed lines.
 #pragma once
+
+#include <cstddef>
+#include <cstdint>
 
 #include "short_string.h"
 
 namespace tx::view {
+
+// ---- Colours (ANSC attribute bytes, all on black) -------------------------
+
+inline constexpr std::uint8_t kGreen = 2;         // frames and the table's rules
+inline constexpr std::uint8_t kBrightGreen = 10;  // the credit line
+inline constexpr std::uint8_t kBrightCyan = 11;   // the user line's label, the prompt
+inline constexpr std::uint8_t kYellow = 14;       // headings, the user's name, the counts
+inline constexpr std::uint8_t kBrightWhite = 15;  // the title, the table's cells
+
+// ---- The table's column grid -----------------------------------------------
+
+// Every table line: kIndent spaces, then a vertical rule in front of each of
+// the three cells (date, time, file name) and one behind the last.
+inline constexpr std::size_t kIndent = 13;
+inline constexpr std::size_t kCellWidth[3] = {17, 17, 14};
+
+// The 1-based byte of rule k (0 to 3) of a table line: 14, 32, 50 and 65.
+constexpr std::size_t rule_at(std::size_t k) {
+  std::size_t at = kIndent + 1;
+  for (std::size_t i = 0; i < k; ++i) at += kCellWidth[i] + 1;
+  return at;
+}
+inline constexpr std::size_t kRowWidth = rule_at(3);
+static_assert(rule_at(0) == 14 && rule_at(1) == 32 && rule_at(2) == 50 && kRowWidth == 65);
+
+// The fields of a row (DATO, TID, FNAVN), each centred in its cell.
+inline constexpr std::size_t kFieldWidth[3] = {9, 5, 12};
+constexpr std::size_t lead_of(std::size_t k) { return (kCellWidth[k] - kFieldWidth[k]) / 2; }
+constexpr std::size_t trail_of(std::size_t k) {
+  return kCellWidth[k] - kFieldWidth[k] - lead_of(k);
+}
 
 constexpr ShortString RUN_OF(char c, std::size_t n) {
   ShortString s;
@@ -14,6 +49,32 @@ constexpr ShortString RUN_OF(char c, std::size_t n) {
 constexpr ShortString SPACES(std::size_t n) { return RUN_OF(' ', n); }
 
 inline constexpr char kBar = '\xB3';  // vertical rule
+
+// The fixed pieces of a row around its three fields: kRowPiece[k] stands in
+// front of field k, kRowPiece[3] behind the last.
+inline constexpr ShortString kRowPiece[4] = {
+    SPACES(kIndent) + kBar + SPACES(lead_of(0)),
+    SPACES(trail_of(0)) + kBar + SPACES(lead_of(1)),
+    SPACES(trail_of(1)) + kBar + SPACES(lead_of(2)),
+    SPACES(trail_of(2)) + kBar,
+};
+
+// A rule line of the table: left, then each cell filled with fill, the
+// cells joined by join, then right.
+constexpr ShortString RULE_LINE(char left, char fill, char join, char right) {
+  return SPACES(kIndent) + left + RUN_OF(fill, kCellWidth[0]) + join + RUN_OF(fill, kCellWidth[1]) +
+         join + RUN_OF(fill, kCellWidth[2]) + right;
+}
+
+// The column headings, one text a cell, each exactly as wide as its cell.
+constexpr ShortString HEADING_LINE(const ShortString& a, const ShortString& b,
+                                   const ShortString& c) {
+  if (a.size() != kCellWidth[0] || b.size() != kCellWidth[1] || c.size() != kCellWidth[2])
+    throw "a heading does not fill its cell";  // a build error where it is used
+  return SPACES(kIndent) + kBar + a + kBar + b + kBar + c + kBar;
+}
+
+// ---- The fixed lines ---------------------------------------------------------
 
 inline constexpr ShortString T1 = ShortString(" ") + "\xDA" + RUN_OF('\xC4', 76) + "\xBF";
 inline constexpr ShortString T2 =
@@ -28,15 +89,12 @@ inline constexpr ShortString T8 =
 // The credit line, with the credit text chosen at build time.
 ShortString T7();
 
-inline constexpr ShortString B1 = SPACES(13) + "\xDA" + RUN_OF('\xC4', 17) + "\xC2" +
-                                  RUN_OF('\xC4', 17) + "\xC2" + RUN_OF('\xC4', 14) + "\xBF";
-inline constexpr ShortString B2 = SPACES(13) + "\xB3" + "   Upload date   " + "\xB3" +
-                                  "   Upload time   " + "\xB3" + "   Filename   " + "\xB3";
-inline constexpr ShortString B3 = SPACES(13) + "\xB3" + "  Download date  " + "\xB3" +
-                                  "  Download time  " + "\xB3" + "   Filename   " + "\xB3";
-inline constexpr ShortString B4 = SPACES(13) + "\xC3" + RUN_OF('\xC4', 17) + "\xC5" +
-                                  RUN_OF('\xC4', 17) + "\xC5" + RUN_OF('\xC4', 14) + "\xB4";
-inline constexpr ShortString B5 = SPACES(13) + "\xD4" + RUN_OF('\xCD', 17) + "\xCF" +
-                                  RUN_OF('\xCD', 17) + "\xCF" + RUN_OF('\xCD', 14) + "\xBE" + "\n";
+inline constexpr ShortString B1 = RULE_LINE('\xDA', '\xC4', '\xC2', '\xBF');
+inline constexpr ShortString B2 =
+    HEADING_LINE("   Upload date   ", "   Upload time   ", "   Filename   ");
+inline constexpr ShortString B3 =
+    HEADING_LINE("  Download date  ", "  Download time  ", "   Filename   ");
+inline constexpr ShortString B4 = RULE_LINE('\xC3', '\xC4', '\xC5', '\xB4');
+inline constexpr ShortString B5 = RULE_LINE('\xD4', '\xCD', '\xCF', '\xBE') + "\n";
 
 }  // namespace tx::view

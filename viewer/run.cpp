@@ -3,8 +3,9 @@
 #include "kzb_ans.h"
 #include "kzb_var.h"
 #include "platform.h"
+#include "program.h"
 #include "report.h"
-#include "shown_name.h"
+#include "run_error.h"
 #include "tx_view.h"
 #include "unique_file.h"
 
@@ -15,7 +16,6 @@ std::uint64_t NUMFIL = 0;
 ShortString BUFF;
 OutFile ASC;
 OutFile ANS;
-LogReader INF;
 
 namespace {
 
@@ -37,23 +37,36 @@ void for_each_word(std::string_view arg, F&& f) {
   }
 }
 
+// USERNAME from every word of the arguments from the 4th on, joined by single
+// spaces; false when there is none.
+bool compose_username(const std::vector<std::string_view>& args) {
+  USERNAME = {};
+  std::size_t words = 0;
+  for (std::size_t i = 3; i < args.size(); ++i)
+    for_each_word(args[i], [&](std::string_view w) {
+      USERNAME += w;
+      USERNAME += ' ';
+      ++words;
+    });
+  if (args.size() < 4 || words == 0) return false;
+  if (USERNAME.at1(USERNAME.size()) == ' ') USERNAME.resize_down(USERNAME.size() - 1);
+  return true;
+}
+
 constexpr int kInUseWaits = 500;
 constexpr unsigned kInUseWaitUs = 20'000;
-
-[[noreturn]] void cannot_write(const std::string& path) {
-  console_write("Could not write to " + shown_name(path) + "\r\n");
-  stop_run(1);
-}
 
 // A report is made as a new file of its own in the text directory and put in
 // the place of the old entry at once, before anything is written to it: the
 // name never leads the text through a link, into a FIFO or a device, or into
 // a file that shares the old one's data, and two runs at once each write a
 // file of their own, so that a report is always one user's page.
-Handle create_report(const std::string& dir, const std::string& path) {
+void create_report(OutFile& f, const std::string& dir, std::string_view name, char* buf,
+                   std::size_t cap, Site write_site, Site close_site) {
+  const std::string path = join_path(dir, name);
   std::string temp;
   const Handle h = create_unique_file(dir, "TXV", true, temp);
-  if (h == kNoHandle) cannot_write(path);
+  if (h == kNoHandle) refuse(Refusal::kCannotWrite, path);
   // Where another run's report cannot be replaced while it is written, that
   // run is given a few seconds to finish.
   Renamed done = rename_over(temp, path);
@@ -62,111 +75,76 @@ Handle create_report(const std::string& dir, const std::string& path) {
     done = rename_over(temp, path);
   }
   if (done != Renamed::kDone) {
-    close_file(h, Site::kCloseAsc);
-    cannot_write(path);  // the stop removes the new file
+    close_file(h, close_site);
+    refuse(Refusal::kCannotWrite, path);  // the stop removes the new file
   }
   set_remove_on_stop("");
-  return h;
+  attach_out(f, h, buf, cap, write_site, close_site);
 }
 
-// The section's count line, centred, with its line feed.
-ShortString COUNTLINE(std::string_view label) {
-  return STCENTER(ShortString(label) + INTTOSTR(static_cast<std::int64_t>(NUMFIL)), 40) + "\n";
+// One line of the report: plain in ASC, after the colour in ANS.
+void put_line(const ShortString& text, std::uint8_t colour) {
+  write_line(ASC, text);
+  write_line(ANS, ANSC(colour) + text);
+}
+
+// A section of the report: its heading, the table with a row for each line
+// of the log that carries the user's name, and its count; the download
+// section has the credit line in front of its count.
+struct Section {
+  ShortString heading;     // T5 or T6
+  ShortString columns;     // B2 or B3
+  std::string_view count;  // the count line's label
+  bool credit;
+};
+
+void write_section(const Section& section, const std::string& log) {
+  put_line(section.heading, kYellow);
+  put_line(B1, kGreen);
+  write_line(ASC, section.columns);
+  BUFF = section.columns;
+  COLOR();
+  write_line(ANS, BUFF);
+  put_line(B4, kGreen);
+
+  CHECK(log);
+
+  put_line(B5, kGreen);
+  if (section.credit) put_line(T7(), kBrightGreen);
+  put_line(STCENTER(ShortString(section.count) + INTTOSTR(static_cast<std::int64_t>(NUMFIL)), 40) +
+               "\n",
+           kYellow);
+  put_line(T8, kBrightCyan);
 }
 
 }  // namespace
 
-int RUN(const std::vector<std::string_view>& args) {
-  platform_init();
+int run(const std::vector<std::string_view>& args) {
   console_write("\r\n\nKZB's torvexal up/down-load viewer for TORVEXAL logs 1.00\n\r\n");
-
   // The paths are used whole; the name is every word from the 4th on.
-  const std::vector<std::string_view>& given = args;
-  USERNAME = {};
   NUMFIL = 0;
-  std::size_t words = 0;
-  for (std::size_t i = 3; i < given.size(); ++i)
-    for_each_word(given[i], [&](std::string_view w) {
-      USERNAME += w;
-      USERNAME += ' ';
-      ++words;
-    });
-  if (given.size() < 4 || words == 0) {
+  if (!compose_username(args)) {
     console_write("Syntax : TX_VIEW path-to-txt-dir upload-log download-log full-name-of-user\r\n");
     console_write(
         "         TX_VIEW C:\\BBS\\TXT C:\\BBS\\UPLOADS.LOG C:\\BBS\\DOWNLOAD.LOG Al Vorquist\r\n");
     return 0;
   }
-  if (USERNAME.at1(USERNAME.size()) == ' ') USERNAME.resize_down(USERNAME.size() - 1);
+  const std::string dir(args[0]);
+  create_report(ASC, dir, "TX_VIEW.ASC", ASC_BUF, sizeof ASC_BUF, kWriteAsc, kCloseAsc);
+  create_report(ANS, dir, "TX_VIEW.ANS", ANS_BUF, sizeof ANS_BUF, kWriteAns, kCloseAns);
 
-  const std::string dir(given[0]);
-  const std::string upload_log(given[1]);
-  const std::string download_log(given[2]);
-
-  const std::string asc_path = join_path(dir, "TX_VIEW.ASC");
-  attach_out(ASC, create_report(dir, asc_path), ASC_BUF, sizeof ASC_BUF, Site::kWriteAsc,
-             Site::kCloseAsc);
-  const std::string ans_path = join_path(dir, "TX_VIEW.ANS");
-  attach_out(ANS, create_report(dir, ans_path), ANS_BUF, sizeof ANS_BUF, Site::kWriteAns,
-             Site::kCloseAns);
-
-  write_line(ASC, T1);
-  write_line(ASC, T2);
-  write_line(ASC, T3);
-  write_line(ANS, ANSC(2) + T1);
-  write_line(ANS, ANSC(15) + T2);
-  write_line(ANS, ANSC(2) + T3);
-
+  put_line(T1, kGreen);
+  put_line(T2, kBrightWhite);
+  put_line(T3, kGreen);
   // The user line: the label bright cyan, the name yellow.
   BUFF = STCENTER(T4 + USERNAME, 40);
   const std::size_t label_end = BUFF.view().find("user : ") + 7;
   write_line(ASC, BUFF + "\n");
-  write_line(ANS, ANSC(11) + BUFF.view().substr(0, label_end) + ANSC(14) +
+  write_line(ANS, ANSC(kBrightCyan) + BUFF.view().substr(0, label_end) + ANSC(kYellow) +
                       BUFF.view().substr(label_end) + "\n");
 
-  write_line(ASC, T5);
-  write_line(ASC, B1);
-  write_line(ASC, B2);
-  write_line(ASC, B4);
-  write_line(ANS, ANSC(14) + T5);
-  write_line(ANS, ANSC(2) + B1);
-  BUFF = B2;
-  COLOR();
-  write_line(ANS, BUFF);
-  write_line(ANS, ANSC(2) + B4);
-
-  CHECK(upload_log);
-
-  const ShortString uploaded = COUNTLINE("Number of uploaded files: ");
-  write_line(ASC, B5);
-  write_line(ASC, uploaded);
-  write_line(ASC, T8);
-  write_line(ANS, ANSC(2) + B5);
-  write_line(ANS, ANSC(14) + uploaded);
-  write_line(ANS, ANSC(11) + T8);
-
-  write_line(ASC, T6);
-  write_line(ASC, B1);
-  write_line(ASC, B3);
-  write_line(ASC, B4);
-  write_line(ANS, ANSC(14) + T6);
-  write_line(ANS, ANSC(2) + B1);
-  BUFF = B3;
-  COLOR();
-  write_line(ANS, BUFF);
-  write_line(ANS, ANSC(2) + B4);
-
-  CHECK(download_log);
-
-  const ShortString downloaded = COUNTLINE("Number of downloaded files: ");
-  write_line(ASC, B5);
-  write_line(ASC, T7());
-  write_line(ASC, downloaded);
-  write_line(ASC, T8);
-  write_line(ANS, ANSC(2) + B5);
-  write_line(ANS, ANSC(10) + T7());
-  write_line(ANS, ANSC(14) + downloaded);
-  write_line(ANS, ANSC(11) + T8);
+  write_section({T5, B2, "Number of uploaded files: ", false}, std::string(args[1]));
+  write_section({T6, B3, "Number of downloaded files: ", true}, std::string(args[2]));
 
   close_out(ASC);
   close_out(ANS);

@@ -7,11 +7,17 @@
 #include <string_view>
 #include <vector>
 
-#include "log_reader.h"
 #include "out_file.h"
 #include "short_string.h"
+#include "site.h"
 
 namespace tx::view {
+
+// The run-time error sites of TX_VIEW's own unit, 0002: the report files.
+inline constexpr Site kWriteAsc{0x0002, 0x0001};
+inline constexpr Site kWriteAns{0x0002, 0x0002};
+inline constexpr Site kCloseAsc{0x0002, 0x0003};
+inline constexpr Site kCloseAns{0x0002, 0x0004};
 
 // Module state shared by the run and the scan.
 extern ShortString USERNAME;
@@ -19,7 +25,6 @@ extern std::uint64_t NUMFIL;  // rows of the section just scanned; never wraps
 extern ShortString BUFF;
 extern OutFile ASC;
 extern OutFile ANS;
-extern LogReader INF;
 
 // Colours the table line in BUFF in place.
 void COLOR();
@@ -28,8 +33,8 @@ void COLOR();
 // every line that carries it.
 void CHECK(const std::string& s);
 
-// The whole run over the program's arguments (none empty); returns the
-// exit code.
-int RUN(const std::vector<std::string_view>& args);
+// The whole run over the program's arguments (none empty), once the program
+// is set up (platform_init); returns the exit code.
+int run(const std::vector<std::string_view>& args);
 
 }  // namespace tx::view

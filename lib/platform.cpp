@@ -1,0 +1,87 @@
+// The part of the system layer that every system shares: the state it keeps
+// and the rules that are the same everywhere. The system calls themselves are
+// in platform_posix.cpp and platform_win32.cpp.
+#include <string>
+
+#include "platform.h"
+#include "platform_system.h"
+#include "program.h"
+#include "run_error.h"
+
+namespace tx {
+namespace {
+
+sys::ConsoleKind g_console;
+
+// Up to two files: the copy, and while it is moved, the copy it is made from.
+// A stop reads these on its own (in a signal handler, or on the thread of a
+// console event), so they change only while stops are held off.
+std::string g_remove_on_stop[2];
+
+}  // namespace
+
+void platform_init() { g_console = sys::start_process(); }
+
+std::vector<std::string_view> program_arguments(int argc, char** argv) {
+  std::vector<std::string_view> args;
+  for (int i = 1; i < argc; ++i)
+    if (argv[i][0] != '\0') args.emplace_back(argv[i]);
+  return args;
+}
+
+void stop_run(int code) {
+  remove_stop_files();
+  sys::exit_process(code);
+}
+
+void set_remove_on_stop(const std::string& path, int slot) {
+  sys::hold_stops();
+  g_remove_on_stop[static_cast<std::size_t>(slot)] = path;
+  sys::release_stops();
+}
+
+void remove_stop_files() {
+  for (const std::string& path : g_remove_on_stop)
+    if (!path.empty()) sys::remove_now(path.c_str());
+}
+
+bool console_shows_counts() { return g_console.shows_counts; }
+
+bool console_has_column60() { return g_console.has_column60; }
+
+std::uint32_t run_nonce() {
+  // The process number alone repeats across containers (each has its
+  // process 1); the clock tells two such runs apart.
+  const std::uint64_t t = sys::fine_clock();
+  return sys::process_number() * 2654435761u ^ static_cast<std::uint32_t>(t >> 32) ^
+         static_cast<std::uint32_t>(t) * 40503u;
+}
+
+std::string join_path(std::string_view dir, std::string_view name) {
+  // ADDBACKSLASH's rule with the system's separator (on Windows the
+  // backslash itself; a slash does not count), on the whole path: a short
+  // string would cut a long one at 255 bytes.
+  const char separator = sys::path_separator();
+  std::string path(dir);
+  if (path.empty() || path.back() != separator) path += separator;
+  path += name;
+  return path;
+}
+
+void copy_range(Handle from, std::uint64_t offset, std::uint64_t length, Handle to, Site read_site,
+                Site write_site) {
+  const std::uint64_t copied = sys::system_copy(from, offset, length, to, read_site, write_site);
+  offset += copied;
+  length -= copied;
+  char buf[64 * 1024];
+  while (length > 0) {
+    const std::size_t chunk = length > sizeof buf ? sizeof buf : static_cast<std::size_t>(length);
+    const std::size_t got = read_at(from, buf, chunk, offset, read_site);
+    if (got == 0) run_error(kLogChanged, read_site);
+    write_all(to, buf, got, write_site);
+    offset += got;
+    length -= got;
+  }
+}
+
+}  // namespace tx

@@ -1,0 +1,61 @@
+// What a program needs from the operating system before anything else: its
+// start, its arguments, its end, and the console. One implementation per
+// system (platform_posix.cpp, platform_win32.cpp), with what the systems
+// share in platform.cpp. Nothing here can fail in a way the run reports.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tx {
+
+// ---- Process -------------------------------------------------------------
+
+// Sets up the console, the keyboard break, the handling of closed pipes and
+// of termination signals, and standard descriptors that were closed. Call
+// once at the start of a program.
+void platform_init();
+
+// The program's arguments, without the program's name. An empty argument is
+// no argument: the shell may hand one over, but it names nothing.
+std::vector<std::string_view> program_arguments(int argc, char** argv);
+
+// Ends the process with code, without running anything else; the files named
+// for removal on a stop go first.
+[[noreturn]] void stop_run(int code);
+
+// The error number of the last failed call: the system's error code, or 101
+// for a full disk.
+int last_error_code();
+
+// A file that a stop (run-time error, keyboard break, termination signal)
+// removes: the half-written temporary file of a rewrite. Empty to clear.
+// Slot 1 holds a second one, while a copy is moved to another place.
+void set_remove_on_stop(const std::string& path, int slot = 0);
+
+// Writes to standard output (only the run-time error report goes there).
+void stdout_write(std::string_view text);
+
+// A number that differs between runs, for names of temporary files.
+std::uint32_t run_nonce();
+
+// ---- Console -------------------------------------------------------------
+
+// Console text; failures to write it are ignored.
+void console_write(std::string_view text);
+
+// True when the running line count is shown at all (a terminal).
+bool console_shows_counts();
+
+// True when the console is a terminal of 60 columns or more, where a count
+// stands at column 60 of the current row; on a narrower one it stands where
+// the cursor is.
+bool console_has_column60();
+
+// The sequence that moves the cursor to column 60 of the current row, in
+// console text.
+inline constexpr std::string_view kColumn60 = "\x1b[60G";
+
+}  // namespace tx
