@@ -50,8 +50,7 @@ inline bool lines_unchanged_plain(const char* p, std::size_t n, std::uint64_t& l
     const auto* cr = static_cast<const char*>(std::memchr(p + s, '\r', n - s));
     const std::size_t end = cr ? static_cast<std::size_t>(cr - p) : n;
     if (std::memchr(p + s, '\x1a', end - s) != nullptr) return false;
-    if (end - s > kColonAt && p[s + kColonAt] == ':')
-      return false;
+    if (end - s > kColonAt && p[s + kColonAt] == ':') return false;
     if (cr == nullptr || end + 1 >= n || p[end + 1] != '\n') return false;
     ++lines;
     s = end + 2;

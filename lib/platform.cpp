@@ -1,9 +1,10 @@
 // The part of the system layer that every system shares: the state it keeps
 // and the rules that are the same everywhere. The system calls themselves are
 // in platform_posix.cpp and platform_win32.cpp.
+#include "platform.h"
+
 #include <string>
 
-#include "platform.h"
 #include "platform_system.h"
 #include "program.h"
 #include "run_error.h"

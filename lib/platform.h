@@ -95,7 +95,7 @@ bool remove_file(const std::string& path);
 // Gives the copy the log's owner and group where the run may (id), and its
 // permission bits, access control list and other extended attributes.
 void copy_owner_and_attributes(Handle copy, const std::string& copy_path, Handle log,
-                     const std::string& log_path, const FileId& id, Site site);
+                               const std::string& log_path, const FileId& id, Site site);
 
 // True when a file may be renamed, or replaced, while it is open (not on
 // Windows, where both must be closed first).

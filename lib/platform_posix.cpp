@@ -220,7 +220,6 @@ int last_error_code() {
   return e != 0 ? e : kDiskFull;
 }
 
-
 void stdout_write(std::string_view text) {
   write_fd_ignoring_errors(STDOUT_FILENO, text.data(), text.size());
 }
@@ -334,7 +333,7 @@ Renamed rename_over(const std::string& from, const std::string& to) {
 bool remove_file(const std::string& path) { return ::unlink(path.c_str()) == 0; }
 
 void copy_owner_and_attributes(Handle copy, const std::string& copy_path, Handle log,
-                     const std::string& log_path, const FileId& id, Site site) {
+                               const std::string& log_path, const FileId& id, Site site) {
   const int fd = static_cast<int>(copy);
   const int from = static_cast<int>(log);
   // Owner and group first: changing them may clear set-id bits, which the
@@ -351,7 +350,8 @@ void copy_owner_and_attributes(Handle copy, const std::string& copy_path, Handle
   // The set-id and sticky bits, which the copy above leaves out. The
   // permission bits are the log's own, so an access control list's mask
   // stays as it was.
-  if ((id.attributes & 07000) != 0 && ::fchmod(fd, static_cast<mode_t>(id.attributes)) != 0) io_error(site);
+  if ((id.attributes & 07000) != 0 && ::fchmod(fd, static_cast<mode_t>(id.attributes)) != 0)
+    io_error(site);
   // Other extended attributes (user attributes, security labels). A log with
   // none, or a file system without them, has nothing to copy.
   errno = 0;

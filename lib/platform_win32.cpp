@@ -189,7 +189,6 @@ std::uint64_t system_copy(Handle, std::uint64_t, std::uint64_t, Handle, Site, Si
 
 int last_error_code() { return error_number(::GetLastError()); }
 
-
 void stdout_write(std::string_view text) {
   write_ignoring_errors(::GetStdHandle(STD_OUTPUT_HANDLE), text.data(), text.size());
 }
@@ -374,15 +373,16 @@ void keep_security(const std::string& copy_path, const std::string& log_path, Si
 
 }  // namespace
 
-void copy_owner_and_attributes(Handle h, const std::string& copy_path, Handle, const std::string& log_path,
-                     const FileId& id, Site site) {
+void copy_owner_and_attributes(Handle h, const std::string& copy_path, Handle,
+                               const std::string& log_path, const FileId& id, Site site) {
   keep_security(copy_path, log_path, site);
   // Hidden and system stay as the log had them; the archive bit is set, as
   // the text has changed.
   FILE_BASIC_INFO info{};
   info.FileAttributes =
       (id.attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) | FILE_ATTRIBUTE_ARCHIVE;
-  if (!::SetFileInformationByHandle(handle_of(h), FileBasicInfo, &info, sizeof info)) io_error(site);
+  if (!::SetFileInformationByHandle(handle_of(h), FileBasicInfo, &info, sizeof info))
+    io_error(site);
 }
 
 bool open_files_can_be_replaced() { return false; }

@@ -213,7 +213,8 @@ std::uint64_t first_change_from(Handle log, std::uint64_t pos) {
       g_copy.seen = std::max(g_copy.seen, at + m);
       if (m == 0) return pos;
       const char* lz = find_byte(g_long_buf, m, kCtrlZ);
-      const char* cr = find_byte(g_long_buf, lz ? static_cast<std::size_t>(lz - g_long_buf) : m, kCR);
+      const char* cr =
+          find_byte(g_long_buf, lz ? static_cast<std::size_t>(lz - g_long_buf) : m, kCR);
       if (cr == nullptr) {
         if (lz != nullptr) return pos;
         at += m;
@@ -318,7 +319,8 @@ bool copy_long_line(Handle log, bool final) {
     if (n == 0) break;
     std::size_t take = n;
     const char* cr = find_byte(g_long_buf, n, kCR);
-    const char* z = find_byte(g_long_buf, cr ? static_cast<std::size_t>(cr - g_long_buf) : n, kCtrlZ);
+    const char* z =
+        find_byte(g_long_buf, cr ? static_cast<std::size_t>(cr - g_long_buf) : n, kCtrlZ);
     if (z != nullptr) {
       take = static_cast<std::size_t>(z - g_long_buf);
       ender = kCtrlZ;
@@ -569,7 +571,8 @@ void note_logs(const std::vector<std::string_view>& logs) {
   // A link named as a log leads to it too.
   for (std::string_view log : logs) {
     const std::string real = resolved_path(std::string(log), kResolveLog, true);
-    if (!real.empty() && path_id(real, named) && same_file(named, tmp_log)) g_tmp_log_is_named = true;
+    if (!real.empty() && path_id(real, named) && same_file(named, tmp_log))
+      g_tmp_log_is_named = true;
   }
 }
 

@@ -22,8 +22,9 @@ struct ColourInsert {
   std::uint8_t colour;
 };
 constexpr ColourInsert kRowColours[] = {
-    {2, kGreen},           {rule_at(0) + 1, kBrightWhite}, {rule_at(1), kGreen},
-    {rule_at(1) + 1, kBrightWhite}, {rule_at(2), kGreen}, {rule_at(2) + 1, kBrightWhite},
+    {2, kGreen},          {rule_at(0) + 1, kBrightWhite},
+    {rule_at(1), kGreen}, {rule_at(1) + 1, kBrightWhite},
+    {rule_at(2), kGreen}, {rule_at(2) + 1, kBrightWhite},
     {rule_at(3), kGreen},
 };
 constexpr std::size_t kInserts = std::size(kRowColours);

@@ -111,9 +111,9 @@ void write_section(const Section& section, const std::string& log) {
 
   put_line(B5, kGreen);
   if (section.credit) put_line(T7(), kBrightGreen);
-  put_line(STCENTER(ShortString(section.count) + INTTOSTR(static_cast<std::int64_t>(NUMFIL)), 40) +
-               "\n",
-           kYellow);
+  put_line(
+      STCENTER(ShortString(section.count) + INTTOSTR(static_cast<std::int64_t>(NUMFIL)), 40) + "\n",
+      kYellow);
   put_line(T8, kBrightCyan);
 }
 
