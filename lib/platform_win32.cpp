@@ -26,7 +26,6 @@ namespace {
 // whether it takes the escape sequence that moves the cursor to column 60
 // itself, or the move goes through the console API.
 HANDLE g_console = INVALID_HANDLE_VALUE;
-bool g_console_column60 = false;
 bool g_console_sequences = false;
 // The console's mode as the program found it, given back at every end: the
 // console belongs to the command prompt, which goes on after the run.
@@ -147,7 +146,6 @@ ConsoleKind start_process() {
     CONSOLE_SCREEN_BUFFER_INFO info;
     if (::GetConsoleScreenBufferInfo(err, &info) && info.dwSize.X >= 60)
       console.has_column60 = true;
-    g_console_column60 = console.has_column60;
     g_console_mode = mode;
     g_console_sequences = (mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
     if (!g_console_sequences && ::SetConsoleMode(err, mode | ENABLE_PROCESSED_OUTPUT |
@@ -194,7 +192,7 @@ void stdout_write(std::string_view text) {
 }
 
 void console_write(std::string_view text) {
-  if (g_console != INVALID_HANDLE_VALUE && g_console_column60 && !g_console_sequences)
+  if (console_shows_counts() && console_has_column60() && !g_console_sequences)
     console_write_moving_cursor(text);
   else
     write_ignoring_errors(::GetStdHandle(STD_ERROR_HANDLE), text.data(), text.size());

@@ -10,7 +10,7 @@
 
 namespace tx::view {
 
-ShortString T7() { return SPACES(8) + "Made by " + kCredit + "\n"; }
+ShortString T7() { return spaces(8) + "Made by " + kCredit + "\n"; }
 
 namespace {
 

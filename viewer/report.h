@@ -40,61 +40,61 @@ constexpr std::size_t trail_of(std::size_t k) {
   return kCellWidth[k] - kFieldWidth[k] - lead_of(k);
 }
 
-constexpr ShortString RUN_OF(char c, std::size_t n) {
+constexpr ShortString run_of(char c, std::size_t n) {
   ShortString s;
   while (n-- > 0) s += c;
   return s;
 }
 
-constexpr ShortString SPACES(std::size_t n) { return RUN_OF(' ', n); }
+constexpr ShortString spaces(std::size_t n) { return run_of(' ', n); }
 
 inline constexpr char kBar = '\xB3';  // vertical rule
 
 // The fixed pieces of a row around its three fields: kRowPiece[k] stands in
 // front of field k, kRowPiece[3] behind the last.
 inline constexpr ShortString kRowPiece[4] = {
-    SPACES(kIndent) + kBar + SPACES(lead_of(0)),
-    SPACES(trail_of(0)) + kBar + SPACES(lead_of(1)),
-    SPACES(trail_of(1)) + kBar + SPACES(lead_of(2)),
-    SPACES(trail_of(2)) + kBar,
+    spaces(kIndent) + kBar + spaces(lead_of(0)),
+    spaces(trail_of(0)) + kBar + spaces(lead_of(1)),
+    spaces(trail_of(1)) + kBar + spaces(lead_of(2)),
+    spaces(trail_of(2)) + kBar,
 };
 
 // A rule line of the table: left, then each cell filled with fill, the
 // cells joined by join, then right.
-constexpr ShortString RULE_LINE(char left, char fill, char join, char right) {
-  return SPACES(kIndent) + left + RUN_OF(fill, kCellWidth[0]) + join + RUN_OF(fill, kCellWidth[1]) +
-         join + RUN_OF(fill, kCellWidth[2]) + right;
+constexpr ShortString rule_line(char left, char fill, char join, char right) {
+  return spaces(kIndent) + left + run_of(fill, kCellWidth[0]) + join + run_of(fill, kCellWidth[1]) +
+         join + run_of(fill, kCellWidth[2]) + right;
 }
 
 // The column headings, one text a cell, each exactly as wide as its cell.
-constexpr ShortString HEADING_LINE(const ShortString& a, const ShortString& b,
+constexpr ShortString heading_line(const ShortString& a, const ShortString& b,
                                    const ShortString& c) {
   if (a.size() != kCellWidth[0] || b.size() != kCellWidth[1] || c.size() != kCellWidth[2])
     throw "a heading does not fill its cell";  // a build error where it is used
-  return SPACES(kIndent) + kBar + a + kBar + b + kBar + c + kBar;
+  return spaces(kIndent) + kBar + a + kBar + b + kBar + c + kBar;
 }
 
 // ---- The fixed lines ---------------------------------------------------------
 
-inline constexpr ShortString T1 = ShortString(" ") + "\xDA" + RUN_OF('\xC4', 76) + "\xBF";
+inline constexpr ShortString T1 = ShortString(" ") + "\xDA" + run_of('\xC4', 76) + "\xBF";
 inline constexpr ShortString T2 =
-    ShortString("\t") + SPACES(7) + "KZB's Online Torvexal up/down-load userstat version 3.0";
-inline constexpr ShortString T3 = ShortString(" ") + "\xC0" + RUN_OF('\xC4', 76) + "\xD9" + "\n";
+    ShortString("\t") + spaces(7) + "KZB's Online Torvexal up/down-load userstat version 3.0";
+inline constexpr ShortString T3 = ShortString(" ") + "\xC0" + run_of('\xC4', 76) + "\xD9" + "\n";
 inline constexpr ShortString T4 = "Up/down-load statistics on user : ";
-inline constexpr ShortString T5 = SPACES(35) + "\xEC" + " Uploads " + "\xEC";
-inline constexpr ShortString T6 = SPACES(34) + "\xEC" + " Downloads " + "\xEC";
+inline constexpr ShortString T5 = spaces(35) + "\xEC" + " Uploads " + "\xEC";
+inline constexpr ShortString T6 = spaces(34) + "\xEC" + " Downloads " + "\xEC";
 inline constexpr ShortString T8 =
-    SPACES(25) + "\xEC" + " Press RETURN to continue " + "\xEC" + "\x01" + "\n";
+    spaces(25) + "\xEC" + " Press RETURN to continue " + "\xEC" + "\x01" + "\n";
 
 // The credit line, with the credit text chosen at build time.
 ShortString T7();
 
-inline constexpr ShortString B1 = RULE_LINE('\xDA', '\xC4', '\xC2', '\xBF');
+inline constexpr ShortString B1 = rule_line('\xDA', '\xC4', '\xC2', '\xBF');
 inline constexpr ShortString B2 =
-    HEADING_LINE("   Upload date   ", "   Upload time   ", "   Filename   ");
+    heading_line("   Upload date   ", "   Upload time   ", "   Filename   ");
 inline constexpr ShortString B3 =
-    HEADING_LINE("  Download date  ", "  Download time  ", "   Filename   ");
-inline constexpr ShortString B4 = RULE_LINE('\xC3', '\xC4', '\xC5', '\xB4');
-inline constexpr ShortString B5 = RULE_LINE('\xD4', '\xCD', '\xCF', '\xBE') + "\n";
+    heading_line("  Download date  ", "  Download time  ", "   Filename   ");
+inline constexpr ShortString B4 = rule_line('\xC3', '\xC4', '\xC5', '\xB4');
+inline constexpr ShortString B5 = rule_line('\xD4', '\xCD', '\xCF', '\xBE') + "\n";
 
 }  // namespace tx::view

@@ -19,8 +19,8 @@ OutFile ANS;
 
 namespace {
 
-char ASC_BUF[64 * 1024];
-char ANS_BUF[64 * 1024];
+char g_asc_buf[64 * 1024];
+char g_ans_buf[64 * 1024];
 
 bool is_blank(char c) { return static_cast<unsigned char>(c) <= 0x20; }
 
@@ -130,8 +130,8 @@ int run(const std::vector<std::string_view>& args) {
     return 0;
   }
   const std::string dir(args[0]);
-  create_report(ASC, dir, "TX_VIEW.ASC", ASC_BUF, sizeof ASC_BUF, kWriteAsc, kCloseAsc);
-  create_report(ANS, dir, "TX_VIEW.ANS", ANS_BUF, sizeof ANS_BUF, kWriteAns, kCloseAns);
+  create_report(ASC, dir, "TX_VIEW.ASC", g_asc_buf, sizeof g_asc_buf, kWriteAsc, kCloseAsc);
+  create_report(ANS, dir, "TX_VIEW.ANS", g_ans_buf, sizeof g_ans_buf, kWriteAns, kCloseAns);
 
   put_line(T1, kGreen);
   put_line(T2, kBrightWhite);
