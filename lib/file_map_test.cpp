@@ -10,9 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "files.h"
 #include "log_reader.h"
-#include "process.h"
 #include "reference_lines.h"
+#include "temp_dir.h"
 
 namespace tx {
 namespace {

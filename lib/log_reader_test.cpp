@@ -6,8 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "process.h"
+#include "files.h"
 #include "reference_lines.h"
+#include "temp_dir.h"
 
 namespace tx {
 namespace {

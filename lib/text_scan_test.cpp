@@ -12,9 +12,10 @@
 #include <vector>
 
 #include "file_map.h"
+#include "files.h"
 #include "log_reader.h"
-#include "process.h"
 #include "reference_lines.h"
+#include "temp_dir.h"
 
 namespace tx {
 namespace {

@@ -7,8 +7,12 @@
 #include <stdexcept>
 #include <string>
 
+#include "files.h"
+#include "machine.h"
+#include "posix_machinery.h"
 #include "process.h"
 #include "pty_runner.h"
+#include "temp_dir.h"
 
 namespace txtest {
 namespace {

@@ -7,8 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "files.h"
+#include "machine.h"
+#include "posix_machinery.h"
 #include "process.h"
 #include "report_bytes.h"
+#include "temp_dir.h"
 
 namespace txtest {
 namespace {

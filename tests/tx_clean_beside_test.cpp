@@ -9,7 +9,11 @@
 #include <thread>
 #include <vector>
 
+#include "files.h"
+#include "machine.h"
+#include "posix_machinery.h"
 #include "process.h"
+#include "temp_dir.h"
 
 namespace txtest {
 namespace {

@@ -9,8 +9,13 @@
 #include <thread>
 #include <vector>
 
+#include "files.h"
+#include "machine.h"
+#include "posix_machinery.h"
 #include "process.h"
 #include "pty_runner.h"
+#include "temp_dir.h"
+#include "windows_machinery.h"
 
 namespace txtest {
 namespace {

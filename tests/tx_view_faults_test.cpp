@@ -6,7 +6,11 @@
 #include <filesystem>
 #include <string>
 
+#include "files.h"
+#include "machine.h"
+#include "posix_machinery.h"
 #include "process.h"
+#include "temp_dir.h"
 
 namespace txtest {
 namespace {

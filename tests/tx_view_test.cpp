@@ -6,8 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "files.h"
+#include "machine.h"
 #include "process.h"
 #include "report_bytes.h"
+#include "temp_dir.h"
 
 namespace txtest {
 namespace {

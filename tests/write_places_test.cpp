@@ -8,7 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "files.h"
+#include "machine.h"
+#include "posix_machinery.h"
 #include "process.h"
+#include "temp_dir.h"
 
 namespace txtest {
 namespace {
