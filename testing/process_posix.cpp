@@ -1,25 +1,18 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <sstream>
 #include <stdexcept>
 
+#include "posix_child.h"
 #include "process.h"
 
 namespace txtest {
 
 namespace {
-
-std::vector<char*> argv_of(std::vector<std::string>& words) {
-  std::vector<char*> argv;
-  for (auto& w : words) argv.push_back(w.data());
-  argv.push_back(nullptr);
-  return argv;
-}
 
 RunResult run_words(std::vector<std::string> words, const std::string& cwd, bool broken_stderr) {
   std::vector<char*> argv = argv_of(words);
@@ -36,9 +29,7 @@ RunResult run_words(std::vector<std::string> words, const std::string& cwd, bool
     dup2(devnull, 0);
     close(out_pipe[0]);
     if (!broken_stderr) close(err_pipe[0]);
-    if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(126);
-    execv(argv[0], argv.data());
-    _exit(127);
+    exec_in(cwd, argv);
   }
   close(out_pipe[1]);
   close(err_pipe[1]);
@@ -61,10 +52,7 @@ RunResult run_words(std::vector<std::string> words, const std::string& cwd, bool
       }
     }
   }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  if (WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+  wait_for_child(pid, result.exit_code, result.signal);
   return result;
 }
 
@@ -108,9 +96,7 @@ pid_t start_quietly(const std::string& program, const std::vector<std::string>& 
     for (int i = 0; i <= 2; ++i) dup2(devnull, i);
     if (devnull > 2) close(devnull);
     if (closed_fd >= 0) close(closed_fd);
-    if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(126);
-    execv(argv[0], argv.data());
-    _exit(127);
+    exec_in(cwd, argv);
   }
   return pid;
 }
@@ -129,10 +115,7 @@ int spawn_program(const std::string& program, const std::vector<std::string>& ar
 
 RunResult wait_program(int pid) {
   RunResult result;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  if (WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+  wait_for_child(pid, result.exit_code, result.signal);
   return result;
 }
 
