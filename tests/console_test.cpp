@@ -8,6 +8,7 @@
 #include <string>
 
 #include "files.h"
+#include "log_fixtures.h"
 #include "machine.h"
 #include "posix_machinery.h"
 #include "process.h"
@@ -16,9 +17,6 @@
 
 namespace txtest {
 namespace {
-
-const std::string kViewBanner =
-    "\r\n\nKZB's torvexal up/down-load viewer for TORVEXAL logs 1.00\n\r\n";
 
 std::string lines(int n) {
   std::string log;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "files.h"
+#include "log_fixtures.h"
 #include "machine.h"
 #include "posix_machinery.h"
 #include "process.h"
@@ -16,9 +17,6 @@
 
 namespace txtest {
 namespace {
-
-const std::string kBanner = "\r\n\nKZB's torvexal up/down-load viewer for TORVEXAL logs 1.00\n\r\n";
-const std::string kHead = "01-Jan-93 12:00 ";
 
 struct Case {
   const char* what;
@@ -96,7 +94,7 @@ TEST(HostileInput, EveryCaseGivesTheRightReport) {
     EXPECT_EQ(r.exit_code, c.exit_code) << c.what;
     EXPECT_EQ(r.out, "") << c.what;
     if (!c.console_tail.empty()) {
-      EXPECT_EQ(r.err, kBanner + c.console_tail) << c.what;
+      EXPECT_EQ(r.err, kViewBanner + c.console_tail) << c.what;
     }
     if (c.exit_code != 0) continue;
     const Reports want = expected_reports(c.username, c.rows, c.rows, TX_CREDIT_TEXT);
@@ -111,7 +109,7 @@ TEST(HostileInput, TheNullDevice) {
   const std::string null = null_device();
   const RunResult r = run_program(TX_VIEW_PROGRAM, {dir.path(), null, null, "Al"}, dir.path());
   EXPECT_EQ(r.exit_code, 0);
-  EXPECT_EQ(r.err, kBanner + "Scanning " + null + "\r\nScanning " + null + "\r\n");
+  EXPECT_EQ(r.err, kViewBanner + "Scanning " + null + "\r\nScanning " + null + "\r\n");
   const Reports want = expected_reports("Al", {}, {}, TX_CREDIT_TEXT);
   EXPECT_EQ(read_file(report_path(dir.path(), "TX_VIEW.ASC")), want.asc);
 }
@@ -122,7 +120,7 @@ TEST(HostileInput, AFifoWithoutAWriter) {
   ASSERT_TRUE(make_fifo(dir.file("LOG")));
   const RunResult r = run_program(TX_VIEW_PROGRAM, {dir.path(), "LOG", "LOG", "Al"}, dir.path());
   EXPECT_EQ(r.exit_code, 0);
-  EXPECT_EQ(r.err, kBanner + "Scanning LOG\r\nScanning LOG\r\n");
+  EXPECT_EQ(r.err, kViewBanner + "Scanning LOG\r\nScanning LOG\r\n");
   const Reports want = expected_reports("Al", {}, {}, TX_CREDIT_TEXT);
   EXPECT_EQ(read_file(dir.file("TX_VIEW.ASC")), want.asc);
 }
@@ -145,7 +143,8 @@ TEST(HostileInput, ATextDirectoryPathOf3000Bytes) {
     // Windows opens no path longer than its MAX_PATH of 260 characters: the
     // expected failure, with the whole path named.
     EXPECT_EQ(r.exit_code, 1);
-    EXPECT_EQ(r.err, kBanner + "Could not write to " + report_path(deep, "TX_VIEW.ASC") + "\r\n");
+    EXPECT_EQ(r.err,
+              kViewBanner + "Could not write to " + report_path(deep, "TX_VIEW.ASC") + "\r\n");
   }
   // Nothing was made at a cut-off place.
   EXPECT_FALSE(file_exists(deep.substr(0, 255) + "TX_VIEW.ASC"));

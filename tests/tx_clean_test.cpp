@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "files.h"
+#include "log_fixtures.h"
 #include "machine.h"
 #include "posix_machinery.h"
 #include "process.h"
@@ -22,9 +23,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kBanner = "\r\n\nKZB's path stripper from TORVEXAL logs 1.00\n\r\n";
-const std::string kHead = "01-Jan-93 12:00 ";
-
 RunResult tx_clean(const std::vector<std::string>& args, const std::string& cwd) {
   return run_program(TX_CLEAN_PROGRAM, args, cwd);
 }
@@ -35,7 +33,7 @@ TEST(TxClean, UsageWithoutArguments) {
     const RunResult r = tx_clean(args, dir.path());
     EXPECT_EQ(r.exit_code, 0);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, kBanner +
+    EXPECT_EQ(r.err, kCleanBanner +
                          "Syntax : TX_CLEAN logfilename.ext etc.\r\n"
                          "         TX_CLEAN uploads.log download.log\r\n"
                          "         Remember to change dir so that where the logfiles are, is the "
@@ -87,7 +85,7 @@ TEST(TxClean, RewritesLogs) {
     const RunResult r = tx_clean({"LOG"}, dir.path());
     EXPECT_EQ(r.exit_code, 0) << c.name;
     EXPECT_EQ(r.out, "") << c.name;
-    EXPECT_EQ(r.err, kBanner + "Stripping paths from LOG\r\n") << c.name;
+    EXPECT_EQ(r.err, kCleanBanner + "Stripping paths from LOG\r\n") << c.name;
     EXPECT_EQ(read_file(dir.file("LOG")), c.after) << c.name;
     EXPECT_FALSE(file_exists(dir.file("TMP.LOG"))) << c.name;
     // A second run over the stripped log changes nothing.
@@ -138,7 +136,7 @@ TEST(TxClean, StopsAtALogThatCannotBeOpened) {
     const RunResult r = tx_clean({"ONE.LOG", bad, "THREE.LOG"}, dir.path());
     EXPECT_EQ(r.exit_code, 1) << bad;
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, kBanner + "Stripping paths from ONE.LOG\r\nStripping paths from " + bad +
+    EXPECT_EQ(r.err, kCleanBanner + "Stripping paths from ONE.LOG\r\nStripping paths from " + bad +
                          "Could not open " + bad + "\r\n");
     EXPECT_EQ(read_file(dir.file("ONE.LOG")), kHead + "ONE.ZIP\r\n");
     EXPECT_EQ(read_file(dir.file("THREE.LOG")), kHead + "C:\\A\\THREE.ZIP\r\n");
@@ -152,7 +150,7 @@ TEST(TxClean, AWildcardIsAName) {
   write_file(dir.file("ONE.LOG"), log);
   const RunResult r = tx_clean({"*.LOG"}, dir.path());
   EXPECT_EQ(r.exit_code, 1);
-  EXPECT_EQ(r.err, kBanner + "Stripping paths from *.LOGCould not open *.LOG\r\n");
+  EXPECT_EQ(r.err, kCleanBanner + "Stripping paths from *.LOGCould not open *.LOG\r\n");
   EXPECT_EQ(read_file(dir.file("ONE.LOG")), log);
 }
 
@@ -165,7 +163,7 @@ TEST(TxClean, CouldNotWriteToTmpLog) {
   write_file(dir.file("TMP.LOG") + "/keep", "x");
   const RunResult r = tx_clean({"ONE.LOG"}, dir.path());
   EXPECT_EQ(r.exit_code, 1);
-  EXPECT_EQ(r.err, kBanner + "Stripping paths from ONE.LOGCould not write to TMP.LOG\r\n");
+  EXPECT_EQ(r.err, kCleanBanner + "Stripping paths from ONE.LOGCould not write to TMP.LOG\r\n");
   EXPECT_EQ(read_file(dir.file("ONE.LOG")), log);
   EXPECT_EQ(read_file(dir.file("TMP.LOG") + "/keep"), "x");
 }
@@ -457,10 +455,10 @@ TEST(TxCleanConsole, CountsAtColumn60) {
   const PtyResult wide = run_in_pty(TX_CLEAN_PROGRAM, {"UP.LOG"}, dir.path(), 80);
   EXPECT_EQ(wide.exit_code, 0);
   EXPECT_EQ(wide.out, "");
-  EXPECT_EQ(wide.console, kBanner + "Stripping paths from UP.LOG\x1b[60G100\x1b[60G200\r\n");
+  EXPECT_EQ(wide.console, kCleanBanner + "Stripping paths from UP.LOG\x1b[60G100\x1b[60G200\r\n");
   const PtyResult narrow = run_in_pty(TX_CLEAN_PROGRAM, {"UP.LOG"}, dir.path(), 59);
   EXPECT_EQ(narrow.exit_code, 0);
-  EXPECT_EQ(narrow.console, kBanner + "Stripping paths from UP.LOG100200\r\n");
+  EXPECT_EQ(narrow.console, kCleanBanner + "Stripping paths from UP.LOG100200\r\n");
 }
 
 }  // namespace
