@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,15 +17,13 @@
 namespace txtest {
 namespace {
 
+// (A log that is a directory: TxView.ALogThatIsADirectoryCannotBeOpened.)
 struct Case {
   const char* what;
-  std::string log;                            // upload and download log alike
-  std::vector<std::string> name;              // the name arguments
-  std::string username;                       // the name as the report shows it
-  std::vector<Row> rows;                      // in each table
-  std::function<void(const TempDir&)> setup;  // replaces LOG by something else
-  int exit_code = 0;
-  std::string console_tail;  // what the console shows after the banner, when checked
+  std::string log;                // upload and download log alike
+  std::vector<std::string> name;  // the name arguments
+  std::string username;           // the name as the report shows it
+  std::vector<Row> rows;          // in each table
 };
 
 std::vector<Case> cases() {
@@ -70,33 +67,18 @@ std::vector<Case> cases() {
        {"Al"},
        "Al",
        {{"\xB0\xB1\xB2-\xDB\xDB-93", "\xFE\xFE:\xFE\xFE", "\xDB.ZIP       "}}},
-      {"a log that is a directory",
-       "",
-       {"Al"},
-       "Al",
-       {},
-       [](const TempDir& d) { std::filesystem::create_directory(d.file("LOG")); },
-       1,
-       "Scanning LOGCould not open LOG\r\n"},
   };
 }
 
 TEST(HostileInput, EveryCaseGivesTheRightReport) {
   for (const Case& c : cases()) {
     TempDir dir;
-    if (c.setup)
-      c.setup(dir);
-    else
-      write_file(dir.file("LOG"), c.log);
+    write_file(dir.file("LOG"), c.log);
     std::vector<std::string> args = {dir.path(), "LOG", "LOG"};
     args.insert(args.end(), c.name.begin(), c.name.end());
     const RunResult r = run_program(TX_VIEW_PROGRAM, args, dir.path());
-    EXPECT_EQ(r.exit_code, c.exit_code) << c.what;
+    EXPECT_EQ(r.exit_code, 0) << c.what;
     EXPECT_EQ(r.out, "") << c.what;
-    if (!c.console_tail.empty()) {
-      EXPECT_EQ(r.err, kViewBanner + c.console_tail) << c.what;
-    }
-    if (c.exit_code != 0) continue;
     const Reports want = expected_reports(c.username, c.rows, c.rows, TX_CREDIT_TEXT);
     EXPECT_TRUE(read_file(dir.file("TX_VIEW.ASC")) == want.asc) << c.what;
     EXPECT_TRUE(read_file(dir.file("TX_VIEW.ANS")) == want.ans) << c.what;

@@ -244,6 +244,7 @@ TEST_F(TxView, ALogThatIsADirectoryCannotBeOpened) {
   ASSERT_TRUE(fs::create_directory(dir.file("UP.LOG")));
   const RunResult r = run_for({"Al"});
   EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, kViewBanner + "Scanning UP.LOGCould not open UP.LOG\r\n");
 }
 
