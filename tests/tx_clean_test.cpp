@@ -291,31 +291,10 @@ TEST(TxClean, ALogHeldOpenByAnotherProgram) {
   EXPECT_FALSE(file_exists(dir.file("TMP.LOG"))) << "the copy is removed";
 }
 
-// A small file system of its own, mounted for one test (root only).
-class Tmpfs {
- public:
-  Tmpfs(const std::string& path, const std::string& size) : path_(path) {
-    mounted_ = running_as_root() && mount_tmpfs(path, size);
-  }
-  ~Tmpfs() {
-    if (mounted_) unmount(path_);
-  }
-  bool mounted() const { return mounted_; }
-
- private:
-  std::string path_;
-  bool mounted_ = false;
-};
-
-#define NEED_ROOT_MOUNT(tmpfs)                                                                \
-  SKIP_UNLESS_POSIX("a tmpfs mount");                                                         \
-  if (!running_as_root()) GTEST_SKIP() << "needs root to mount a tmpfs; not running as root"; \
-  if (!(tmpfs).mounted()) GTEST_SKIP() << "mounting a tmpfs failed here"
-
 TEST(TxCleanFaults, ALogOnAnotherFileSystem) {
   TempDir dir;
   Tmpfs other(dir.file("other"), "4m");
-  NEED_ROOT_MOUNT(other);
+  SKIP_UNLESS_MOUNTED(other);
   const std::string log = kHead + "C:\\A\\ONE.ZIP\r\n" + kHead + "D:\\B\\TWO.ZIP - Al\r\n";
   write_file(dir.file("other/UP.LOG"), log);
   fs::permissions(dir.file("other/UP.LOG"), fs::perms(0604));
@@ -344,7 +323,7 @@ std::string lines_with_paths(std::size_t count, std::string* stripped) {
 TEST(TxCleanFaults, AFullDiskLeavesTheLogAsItWas) {
   TempDir dir;
   Tmpfs small(dir.file("small"), "256k");
-  NEED_ROOT_MOUNT(small);
+  SKIP_UNLESS_MOUNTED(small);
   const std::string log = lines_with_paths(2500, nullptr);  // about 150 KiB
   write_file(dir.file("small/UP.LOG"), log);
   write_file(dir.file("small/FILLER"), std::string(60 * 1024, 'f'));
