@@ -8,6 +8,7 @@
 
 #include "files.h"
 #include "log_file_fixture.h"
+#include "machine.h"
 #include "reference_lines.h"
 #include "temp_dir.h"
 
@@ -242,8 +243,9 @@ TEST(LogReader, OpenRefusesDirectoriesAndMissingFiles) {
   TempDir dir;
   EXPECT_EQ(open_log(dir.path(), false), kNoHandle);
   EXPECT_EQ(open_log(dir.file("missing"), false), kNoHandle);
-  EXPECT_EQ(open_log("/dev/null", true), kNoHandle);
-  const Handle h = open_log("/dev/null", false);
+  const std::string null = txtest::null_device();
+  EXPECT_EQ(open_log(null, true), kNoHandle);
+  const Handle h = open_log(null, false);
   EXPECT_NE(h, kNoHandle);
   close_file(h, Site::kCloseLog);
 }
