@@ -10,10 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "files.h"
+#include "log_file_fixture.h"
 #include "log_reader.h"
 #include "platform.h"
-#include "process.h"
 #include "reference_lines.h"
+#include "temp_dir.h"
 
 namespace tx {
 namespace {
@@ -112,14 +114,8 @@ TEST(FileMap, ALogThatShrinksDuringTheScanEndsAtItsNewSize) {
       {"at a line end", 0},
   };
   for (const auto& c : cases) {
-    TempDir dir;
-    const std::string path = dir.file("log");
-    write_file(path, log);
-    const Handle h = open_log(path, false);
-    std::vector<char> buf(kMinHitBuffer);
-    LogReader r;
-    attach_reader(r, h, buf.data(), buf.size());
-    map_reader(r, window);
+    LogFileReader file(log, kMinHitBuffer, window);
+    LogReader& r = file.reader();
     ASSERT_TRUE(r.mapped) << c.what;
     r.count = true;
     const TextFinder f = make_finder(name);
@@ -130,14 +126,13 @@ TEST(FileMap, ALogThatShrinksDuringTheScanEndsAtItsNewSize) {
     // Just behind the tenth line's end, and the further bytes of a case.
     const std::size_t line_end = log.find("\r\n", static_cast<std::size_t>(got.back())) + 2;
     const std::size_t kept = line_end + c.after_hit;
-    const std::string left = shrink(path, kept) ? log.substr(0, kept) : log;
+    const std::string left = shrink(file.path(), kept) ? log.substr(0, kept) : log;
     while (next_hit(r, f, hit)) got.push_back(hit.offset);
     std::vector<std::uint64_t> want;
     for (const auto& line : reference_lines(left))
       if (line.text.find(name) != std::string::npos) want.push_back(line.offset);
     EXPECT_EQ(got, want) << c.what;
     EXPECT_EQ(r.lines, reference_lines(left).size()) << c.what;
-    close_file(h, kCloseLog);
   }
 }
 

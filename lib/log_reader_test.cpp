@@ -6,9 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "files.h"
+#include "log_file_fixture.h"
+#include "machine.h"
 #include "platform.h"
-#include "process.h"
 #include "reference_lines.h"
+#include "temp_dir.h"
 
 namespace tx {
 namespace {
@@ -20,27 +23,9 @@ using txtest::write_file;
 using txtest::reference_lines;
 using txtest::RefLine;
 
-class LogFile {
- public:
-  explicit LogFile(const std::string& bytes) : path_(dir_.file("log")) {
-    write_file(path_, bytes);
-    handle_ = open_log(path_, false);
-  }
-  ~LogFile() { close_file(handle_, kCloseLog); }
-  Handle handle() const { return handle_; }
-  const std::string& path() const { return path_; }
-
- private:
-  TempDir dir_;
-  std::string path_;
-  Handle handle_;
-};
-
 std::vector<std::string> read_all_buff(const std::string& bytes, std::size_t cap) {
-  LogFile log(bytes);
-  std::vector<char> buf(cap);
-  LogReader r;
-  attach_reader(r, log.handle(), buf.data(), buf.size());
+  LogFileReader log(bytes, cap);
+  LogReader& r = log.reader();
   std::vector<std::string> lines;
   ShortString BUFF = "untouched";
   while (READLOGLINE(r, BUFF)) lines.emplace_back(BUFF.view());
@@ -259,8 +244,9 @@ TEST(LogReader, OpenRefusesDirectoriesAndMissingFiles) {
   TempDir dir;
   EXPECT_EQ(open_log(dir.path(), false), kNoHandle);
   EXPECT_EQ(open_log(dir.file("missing"), false), kNoHandle);
-  EXPECT_EQ(open_log("/dev/null", true), kNoHandle);
-  const Handle h = open_log("/dev/null", false);
+  const std::string null = txtest::null_device();
+  EXPECT_EQ(open_log(null, true), kNoHandle);
+  const Handle h = open_log(null, false);
   EXPECT_NE(h, kNoHandle);
   close_file(h, kCloseLog);
 }

@@ -12,17 +12,14 @@
 #include <vector>
 
 #include "file_map.h"
+#include "log_file_fixture.h"
 #include "log_reader.h"
-#include "platform.h"
-#include "process.h"
 #include "reference_lines.h"
 
 namespace tx {
 namespace {
 
 using txtest::reference_lines;
-using txtest::TempDir;
-using txtest::write_file;
 
 // What the kernel must return, place by place.
 std::size_t plain_scan(std::string_view p, std::size_t limit, std::string_view text, char stop) {
@@ -157,14 +154,8 @@ struct Found {
 // that size.
 Found scan_with_reader(const std::string& log, std::string_view name, ScanPath path,
                        std::size_t cap, std::size_t window = 0) {
-  TempDir dir;
-  const std::string file = dir.file("log");
-  write_file(file, log);
-  const Handle h = open_log(file, false);
-  std::vector<char> buf(cap);
-  LogReader r;
-  attach_reader(r, h, buf.data(), buf.size());
-  if (window != 0) map_reader(r, window);
+  LogFileReader file(log, cap, window);
+  LogReader& r = file.reader();
   r.count = true;
   const TextFinder f = make_finder(name, path);
   Found found;
@@ -172,7 +163,6 @@ Found scan_with_reader(const std::string& log, std::string_view name, ScanPath p
   while (next_hit(r, f, hit))
     found.hits.emplace_back(hit.offset, std::string(hit.text.substr(0, 255)));
   found.lines = r.lines;
-  close_file(h, kCloseLog);
   return found;
 }
 

@@ -7,14 +7,16 @@
 #include <stdexcept>
 #include <string>
 
+#include "files.h"
+#include "log_fixtures.h"
+#include "machine.h"
+#include "posix_machinery.h"
 #include "process.h"
 #include "pty_runner.h"
+#include "temp_dir.h"
 
 namespace txtest {
 namespace {
-
-const std::string kViewBanner =
-    "\r\n\nKZB's torvexal up/down-load viewer for TORVEXAL logs 1.00\n\r\n";
 
 std::string lines(int n) {
   std::string log;
@@ -36,27 +38,25 @@ class ViewConsole : public ::testing::Test {
   }
 };
 
-TEST_F(ViewConsole, CountsAtColumn60OnAWideTerminal) {
+// The running counts stand at column 60 on a terminal at least that wide,
+// and where the cursor stands on a narrower one.
+TEST_F(ViewConsole, CountsAtColumn60WhereTheTerminalIsWideEnough) {
   SKIP_UNLESS_POSIX("a pseudo-terminal");
-  const PtyResult r = run(80);
-  EXPECT_EQ(r.exit_code, 0);
-  EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.console,
-            kViewBanner + "Scanning UP.LOG\x1b[60G100\x1b[60G200\r\n" + "Scanning DOWN.LOG\r\n");
-}
-
-TEST_F(ViewConsole, CountsWhereTheCursorStandsOnANarrowTerminal) {
-  SKIP_UNLESS_POSIX("a pseudo-terminal");
-  const PtyResult r = run(40);
-  EXPECT_EQ(r.exit_code, 0);
-  EXPECT_EQ(r.console, kViewBanner + "Scanning UP.LOG100200\r\nScanning DOWN.LOG\r\n");
-}
-
-TEST_F(ViewConsole, ExactlySixtyColumnsIsWideEnough) {
-  SKIP_UNLESS_POSIX("a pseudo-terminal");
-  const PtyResult r = run(60);
-  EXPECT_EQ(r.console,
-            kViewBanner + "Scanning UP.LOG\x1b[60G100\x1b[60G200\r\n" + "Scanning DOWN.LOG\r\n");
+  const std::string at_column_60 = "Scanning UP.LOG\x1b[60G100\x1b[60G200\r\nScanning DOWN.LOG\r\n";
+  const struct {
+    unsigned short columns;
+    std::string console;  // after the banner
+  } cases[] = {
+      {80, at_column_60},
+      {60, at_column_60},  // exactly wide enough
+      {40, "Scanning UP.LOG100200\r\nScanning DOWN.LOG\r\n"},
+  };
+  for (const auto& c : cases) {
+    const PtyResult r = run(c.columns);
+    EXPECT_EQ(r.exit_code, 0) << c.columns << " columns";
+    EXPECT_EQ(r.out, "") << c.columns << " columns";
+    EXPECT_EQ(r.console, kViewBanner + c.console) << c.columns << " columns";
+  }
 }
 
 TEST_F(ViewConsole, NoCountsWhenStandardErrorIsNotATerminal) {

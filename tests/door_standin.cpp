@@ -28,9 +28,11 @@
 #include <thread>
 #include <vector>
 
+#include "log_fixtures.h"
+
 namespace {
 
-const std::string kHead = "01-Jan-93 12:00 ";
+using txtest::kHead;
 
 std::string number(char kind, long n) {
   char text[32];

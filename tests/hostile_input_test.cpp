@@ -3,28 +3,27 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <functional>
 #include <string>
 #include <vector>
 
+#include "files.h"
+#include "log_fixtures.h"
+#include "machine.h"
+#include "posix_machinery.h"
 #include "process.h"
 #include "report_bytes.h"
+#include "temp_dir.h"
 
 namespace txtest {
 namespace {
 
-const std::string kBanner = "\r\n\nKZB's torvexal up/down-load viewer for TORVEXAL logs 1.00\n\r\n";
-const std::string kHead = "01-Jan-93 12:00 ";
-
+// (A log that is a directory: TxView.ALogThatIsADirectoryCannotBeOpened.)
 struct Case {
   const char* what;
-  std::string log;                            // upload and download log alike
-  std::vector<std::string> name;              // the name arguments
-  std::string username;                       // the name as the report shows it
-  std::vector<Row> rows;                      // in each table
-  std::function<void(const TempDir&)> setup;  // replaces LOG by something else
-  int exit_code = 0;
-  std::string console_tail;  // what the console shows after the banner, when checked
+  std::string log;                // upload and download log alike
+  std::vector<std::string> name;  // the name arguments
+  std::string username;           // the name as the report shows it
+  std::vector<Row> rows;          // in each table
 };
 
 std::vector<Case> cases() {
@@ -68,33 +67,18 @@ std::vector<Case> cases() {
        {"Al"},
        "Al",
        {{"\xB0\xB1\xB2-\xDB\xDB-93", "\xFE\xFE:\xFE\xFE", "\xDB.ZIP       "}}},
-      {"a log that is a directory",
-       "",
-       {"Al"},
-       "Al",
-       {},
-       [](const TempDir& d) { std::filesystem::create_directory(d.file("LOG")); },
-       1,
-       "Scanning LOGCould not open LOG\r\n"},
   };
 }
 
 TEST(HostileInput, EveryCaseGivesTheRightReport) {
   for (const Case& c : cases()) {
     TempDir dir;
-    if (c.setup)
-      c.setup(dir);
-    else
-      write_file(dir.file("LOG"), c.log);
+    write_file(dir.file("LOG"), c.log);
     std::vector<std::string> args = {dir.path(), "LOG", "LOG"};
     args.insert(args.end(), c.name.begin(), c.name.end());
     const RunResult r = run_program(TX_VIEW_PROGRAM, args, dir.path());
-    EXPECT_EQ(r.exit_code, c.exit_code) << c.what;
+    EXPECT_EQ(r.exit_code, 0) << c.what;
     EXPECT_EQ(r.out, "") << c.what;
-    if (!c.console_tail.empty()) {
-      EXPECT_EQ(r.err, kBanner + c.console_tail) << c.what;
-    }
-    if (c.exit_code != 0) continue;
     const Reports want = expected_reports(c.username, c.rows, c.rows, TX_CREDIT_TEXT);
     EXPECT_TRUE(read_file(dir.file("TX_VIEW.ASC")) == want.asc) << c.what;
     EXPECT_TRUE(read_file(dir.file("TX_VIEW.ANS")) == want.ans) << c.what;
@@ -107,7 +91,7 @@ TEST(HostileInput, TheNullDevice) {
   const std::string null = null_device();
   const RunResult r = run_program(TX_VIEW_PROGRAM, {dir.path(), null, null, "Al"}, dir.path());
   EXPECT_EQ(r.exit_code, 0);
-  EXPECT_EQ(r.err, kBanner + "Scanning " + null + "\r\nScanning " + null + "\r\n");
+  EXPECT_EQ(r.err, kViewBanner + "Scanning " + null + "\r\nScanning " + null + "\r\n");
   const Reports want = expected_reports("Al", {}, {}, TX_CREDIT_TEXT);
   EXPECT_EQ(read_file(report_path(dir.path(), "TX_VIEW.ASC")), want.asc);
 }
@@ -118,7 +102,7 @@ TEST(HostileInput, AFifoWithoutAWriter) {
   ASSERT_TRUE(make_fifo(dir.file("LOG")));
   const RunResult r = run_program(TX_VIEW_PROGRAM, {dir.path(), "LOG", "LOG", "Al"}, dir.path());
   EXPECT_EQ(r.exit_code, 0);
-  EXPECT_EQ(r.err, kBanner + "Scanning LOG\r\nScanning LOG\r\n");
+  EXPECT_EQ(r.err, kViewBanner + "Scanning LOG\r\nScanning LOG\r\n");
   const Reports want = expected_reports("Al", {}, {}, TX_CREDIT_TEXT);
   EXPECT_EQ(read_file(dir.file("TX_VIEW.ASC")), want.asc);
 }
@@ -141,7 +125,8 @@ TEST(HostileInput, ATextDirectoryPathOf3000Bytes) {
     // Windows opens no path longer than its MAX_PATH of 260 characters: the
     // expected failure, with the whole path named.
     EXPECT_EQ(r.exit_code, 1);
-    EXPECT_EQ(r.err, kBanner + "Could not write to " + report_path(deep, "TX_VIEW.ASC") + "\r\n");
+    EXPECT_EQ(r.err,
+              kViewBanner + "Could not write to " + report_path(deep, "TX_VIEW.ASC") + "\r\n");
   }
   // Nothing was made at a cut-off place.
   EXPECT_FALSE(file_exists(deep.substr(0, 255) + "TX_VIEW.ASC"));

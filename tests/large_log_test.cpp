@@ -10,8 +10,11 @@
 #include <fstream>
 #include <string>
 
+#include "files.h"
+#include "machine.h"
 #include "process.h"
 #include "report_bytes.h"
+#include "temp_dir.h"
 
 namespace txtest {
 namespace {

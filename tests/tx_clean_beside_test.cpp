@@ -9,14 +9,17 @@
 #include <thread>
 #include <vector>
 
+#include "files.h"
+#include "log_fixtures.h"
+#include "machine.h"
+#include "posix_machinery.h"
 #include "process.h"
+#include "temp_dir.h"
 
 namespace txtest {
 namespace {
 
 namespace fs = std::filesystem;
-
-const std::string kHead = "01-Jan-93 12:00 ";
 
 RunResult tx_clean(const std::vector<std::string>& args, const std::string& cwd) {
   return run_program(TX_CLEAN_PROGRAM, args, cwd);

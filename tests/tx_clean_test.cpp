@@ -9,16 +9,19 @@
 #include <thread>
 #include <vector>
 
+#include "files.h"
+#include "log_fixtures.h"
+#include "machine.h"
+#include "posix_machinery.h"
 #include "process.h"
 #include "pty_runner.h"
+#include "temp_dir.h"
+#include "windows_machinery.h"
 
 namespace txtest {
 namespace {
 
 namespace fs = std::filesystem;
-
-const std::string kBanner = "\r\n\nKZB's path stripper from TORVEXAL logs 1.00\n\r\n";
-const std::string kHead = "01-Jan-93 12:00 ";
 
 RunResult tx_clean(const std::vector<std::string>& args, const std::string& cwd) {
   return run_program(TX_CLEAN_PROGRAM, args, cwd);
@@ -30,7 +33,7 @@ TEST(TxClean, UsageWithoutArguments) {
     const RunResult r = tx_clean(args, dir.path());
     EXPECT_EQ(r.exit_code, 0);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, kBanner +
+    EXPECT_EQ(r.err, kCleanBanner +
                          "Syntax : TX_CLEAN logfilename.ext etc.\r\n"
                          "         TX_CLEAN uploads.log download.log\r\n"
                          "         Remember to change dir so that where the logfiles are, is the "
@@ -82,7 +85,7 @@ TEST(TxClean, RewritesLogs) {
     const RunResult r = tx_clean({"LOG"}, dir.path());
     EXPECT_EQ(r.exit_code, 0) << c.name;
     EXPECT_EQ(r.out, "") << c.name;
-    EXPECT_EQ(r.err, kBanner + "Stripping paths from LOG\r\n") << c.name;
+    EXPECT_EQ(r.err, kCleanBanner + "Stripping paths from LOG\r\n") << c.name;
     EXPECT_EQ(read_file(dir.file("LOG")), c.after) << c.name;
     EXPECT_FALSE(file_exists(dir.file("TMP.LOG"))) << c.name;
     // A second run over the stripped log changes nothing.
@@ -133,7 +136,7 @@ TEST(TxClean, StopsAtALogThatCannotBeOpened) {
     const RunResult r = tx_clean({"ONE.LOG", bad, "THREE.LOG"}, dir.path());
     EXPECT_EQ(r.exit_code, 1) << bad;
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, kBanner + "Stripping paths from ONE.LOG\r\nStripping paths from " + bad +
+    EXPECT_EQ(r.err, kCleanBanner + "Stripping paths from ONE.LOG\r\nStripping paths from " + bad +
                          "Could not open " + bad + "\r\n");
     EXPECT_EQ(read_file(dir.file("ONE.LOG")), kHead + "ONE.ZIP\r\n");
     EXPECT_EQ(read_file(dir.file("THREE.LOG")), kHead + "C:\\A\\THREE.ZIP\r\n");
@@ -147,7 +150,7 @@ TEST(TxClean, AWildcardIsAName) {
   write_file(dir.file("ONE.LOG"), log);
   const RunResult r = tx_clean({"*.LOG"}, dir.path());
   EXPECT_EQ(r.exit_code, 1);
-  EXPECT_EQ(r.err, kBanner + "Stripping paths from *.LOGCould not open *.LOG\r\n");
+  EXPECT_EQ(r.err, kCleanBanner + "Stripping paths from *.LOGCould not open *.LOG\r\n");
   EXPECT_EQ(read_file(dir.file("ONE.LOG")), log);
 }
 
@@ -160,7 +163,7 @@ TEST(TxClean, CouldNotWriteToTmpLog) {
   write_file(dir.file("TMP.LOG") + "/keep", "x");
   const RunResult r = tx_clean({"ONE.LOG"}, dir.path());
   EXPECT_EQ(r.exit_code, 1);
-  EXPECT_EQ(r.err, kBanner + "Stripping paths from ONE.LOGCould not write to TMP.LOG\r\n");
+  EXPECT_EQ(r.err, kCleanBanner + "Stripping paths from ONE.LOGCould not write to TMP.LOG\r\n");
   EXPECT_EQ(read_file(dir.file("ONE.LOG")), log);
   EXPECT_EQ(read_file(dir.file("TMP.LOG") + "/keep"), "x");
 }
@@ -288,31 +291,10 @@ TEST(TxClean, ALogHeldOpenByAnotherProgram) {
   EXPECT_FALSE(file_exists(dir.file("TMP.LOG"))) << "the copy is removed";
 }
 
-// A small file system of its own, mounted for one test (root only).
-class Tmpfs {
- public:
-  Tmpfs(const std::string& path, const std::string& size) : path_(path) {
-    mounted_ = running_as_root() && mount_tmpfs(path, size);
-  }
-  ~Tmpfs() {
-    if (mounted_) unmount(path_);
-  }
-  bool mounted() const { return mounted_; }
-
- private:
-  std::string path_;
-  bool mounted_ = false;
-};
-
-#define NEED_ROOT_MOUNT(tmpfs)                                                                \
-  SKIP_UNLESS_POSIX("a tmpfs mount");                                                         \
-  if (!running_as_root()) GTEST_SKIP() << "needs root to mount a tmpfs; not running as root"; \
-  if (!(tmpfs).mounted()) GTEST_SKIP() << "mounting a tmpfs failed here"
-
 TEST(TxCleanFaults, ALogOnAnotherFileSystem) {
   TempDir dir;
   Tmpfs other(dir.file("other"), "4m");
-  NEED_ROOT_MOUNT(other);
+  SKIP_UNLESS_MOUNTED(other);
   const std::string log = kHead + "C:\\A\\ONE.ZIP\r\n" + kHead + "D:\\B\\TWO.ZIP - Al\r\n";
   write_file(dir.file("other/UP.LOG"), log);
   fs::permissions(dir.file("other/UP.LOG"), fs::perms(0604));
@@ -341,7 +323,7 @@ std::string lines_with_paths(std::size_t count, std::string* stripped) {
 TEST(TxCleanFaults, AFullDiskLeavesTheLogAsItWas) {
   TempDir dir;
   Tmpfs small(dir.file("small"), "256k");
-  NEED_ROOT_MOUNT(small);
+  SKIP_UNLESS_MOUNTED(small);
   const std::string log = lines_with_paths(2500, nullptr);  // about 150 KiB
   write_file(dir.file("small/UP.LOG"), log);
   write_file(dir.file("small/FILLER"), std::string(60 * 1024, 'f'));
@@ -452,10 +434,10 @@ TEST(TxCleanConsole, CountsAtColumn60) {
   const PtyResult wide = run_in_pty(TX_CLEAN_PROGRAM, {"UP.LOG"}, dir.path(), 80);
   EXPECT_EQ(wide.exit_code, 0);
   EXPECT_EQ(wide.out, "");
-  EXPECT_EQ(wide.console, kBanner + "Stripping paths from UP.LOG\x1b[60G100\x1b[60G200\r\n");
+  EXPECT_EQ(wide.console, kCleanBanner + "Stripping paths from UP.LOG\x1b[60G100\x1b[60G200\r\n");
   const PtyResult narrow = run_in_pty(TX_CLEAN_PROGRAM, {"UP.LOG"}, dir.path(), 59);
   EXPECT_EQ(narrow.exit_code, 0);
-  EXPECT_EQ(narrow.console, kBanner + "Stripping paths from UP.LOG100200\r\n");
+  EXPECT_EQ(narrow.console, kCleanBanner + "Stripping paths from UP.LOG100200\r\n");
 }
 
 }  // namespace

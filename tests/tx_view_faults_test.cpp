@@ -6,7 +6,11 @@
 #include <filesystem>
 #include <string>
 
+#include "files.h"
+#include "machine.h"
+#include "posix_machinery.h"
 #include "process.h"
+#include "temp_dir.h"
 
 namespace txtest {
 namespace {
@@ -14,16 +18,14 @@ namespace {
 const std::string kLog = "01-Jan-93 12:00 C:\\A\\B.ZIP - Al\r\n";
 
 TEST(TxViewFaults, AFullDiskWhileTheReportsAreWritten) {
-  SKIP_UNLESS_POSIX("a tmpfs mount");
-  if (!running_as_root()) GTEST_SKIP() << "needs root to mount a small tmpfs; not running as root";
   TempDir dir;
   const std::string txt = dir.file("txt");
-  if (!mount_tmpfs(txt, "16k")) GTEST_SKIP() << "mounting a tmpfs failed here";
+  Tmpfs small(txt, "16k");
+  SKIP_UNLESS_MOUNTED(small);
   // Fill it, so that the first block of the report finds no room.
   std::system(("dd if=/dev/zero of=" + txt + "/FILLER bs=4k count=100 2>/dev/null").c_str());
   write_file(dir.file("LOG"), kLog);
   const RunResult r = run_program(TX_VIEW_PROGRAM, {txt, "LOG", "LOG", "Al"}, dir.path());
-  unmount(txt);
   EXPECT_EQ(r.exit_code, 101);
   EXPECT_EQ(r.out, "Runtime error 101 at 0002:0001.\r\n");
 }

@@ -6,15 +6,18 @@
 #include <string>
 #include <vector>
 
+#include "files.h"
+#include "log_fixtures.h"
+#include "machine.h"
 #include "process.h"
 #include "report_bytes.h"
+#include "temp_dir.h"
 
 namespace txtest {
 namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kBanner = "\r\n\nKZB's torvexal up/down-load viewer for TORVEXAL logs 1.00\n\r\n";
 const std::string kUsage =
     "Syntax : TX_VIEW path-to-txt-dir upload-log download-log full-name-of-user\r\n"
     "         TX_VIEW C:\\BBS\\TXT C:\\BBS\\UPLOADS.LOG C:\\BBS\\DOWNLOAD.LOG Al Vorquist\r\n";
@@ -50,7 +53,7 @@ TEST_F(TxView, FrameForAShortName) {
   const RunResult r = run_for({"Al", "Vorquist"});
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, kBanner + "Scanning UP.LOG\r\nScanning DOWN.LOG\r\n");
+  EXPECT_EQ(r.err, kViewBanner + "Scanning UP.LOG\r\nScanning DOWN.LOG\r\n");
   expect_reports("Al Vorquist", {}, {});
   // The user line of an 11-byte name has 16 leading spaces.
   const std::string asc = read_file(report_path(txt(), "TX_VIEW.ASC"));
@@ -97,7 +100,7 @@ TEST_F(TxView, UsageWithFewerThanFourArguments) {
     const RunResult r = tx_view(args, dir.path());
     EXPECT_EQ(r.exit_code, 0);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, kBanner + kUsage);
+    EXPECT_EQ(r.err, kViewBanner + kUsage);
     EXPECT_FALSE(file_exists(report_path(txt(), "TX_VIEW.ASC")));
   }
 }
@@ -115,7 +118,7 @@ TEST_F(TxView, ReportPathsJoinTheDirectoryOnce) {
   // The message shows the path as joined: one separator.
   const std::string missing = dir.file("nowhere") + separator();
   EXPECT_EQ(tx_view({missing, "UP.LOG", "DOWN.LOG", "Al"}, dir.path()).err,
-            kBanner + "Could not write to " + missing + "TX_VIEW.ASC\r\n");
+            kViewBanner + "Could not write to " + missing + "TX_VIEW.ASC\r\n");
 }
 
 TEST_F(TxView, ADirectoryWithSpacesInItsName) {
@@ -133,7 +136,8 @@ TEST_F(TxView, CouldNotWriteToAMissingDirectory) {
   const RunResult r = tx_view({missing, "UP.LOG", "DOWN.LOG", "Al"}, dir.path());
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, kBanner + "Could not write to " + report_path(missing, "TX_VIEW.ASC") + "\r\n");
+  EXPECT_EQ(r.err,
+            kViewBanner + "Could not write to " + report_path(missing, "TX_VIEW.ASC") + "\r\n");
 }
 
 TEST_F(TxView, CouldNotWriteTheColouredReport) {
@@ -141,7 +145,8 @@ TEST_F(TxView, CouldNotWriteTheColouredReport) {
   ASSERT_TRUE(fs::create_directory(report_path(txt(), "TX_VIEW.ANS")));
   const RunResult r = run_for({"Al"});
   EXPECT_EQ(r.exit_code, 1);
-  EXPECT_EQ(r.err, kBanner + "Could not write to " + report_path(txt(), "TX_VIEW.ANS") + "\r\n");
+  EXPECT_EQ(r.err,
+            kViewBanner + "Could not write to " + report_path(txt(), "TX_VIEW.ANS") + "\r\n");
   EXPECT_EQ(read_file(report_path(txt(), "TX_VIEW.ASC")), "");
 }
 
@@ -227,7 +232,7 @@ TEST_F(TxView, AMissingDownloadLogStopsTheRun) {
   const RunResult r = run_for({"Al"});
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, kBanner + "Scanning UP.LOG\r\nScanning DOWN.LOGCould not open DOWN.LOG\r\n");
+  EXPECT_EQ(r.err, kViewBanner + "Scanning UP.LOG\r\nScanning DOWN.LOGCould not open DOWN.LOG\r\n");
   EXPECT_TRUE(file_exists(report_path(txt(), "TX_VIEW.ASC")));
   EXPECT_TRUE(file_exists(report_path(txt(), "TX_VIEW.ANS")));
   // Left as it stands: the closing lines were never written.
@@ -239,7 +244,8 @@ TEST_F(TxView, ALogThatIsADirectoryCannotBeOpened) {
   ASSERT_TRUE(fs::create_directory(dir.file("UP.LOG")));
   const RunResult r = run_for({"Al"});
   EXPECT_EQ(r.exit_code, 1);
-  EXPECT_EQ(r.err, kBanner + "Scanning UP.LOGCould not open UP.LOG\r\n");
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, kViewBanner + "Scanning UP.LOGCould not open UP.LOG\r\n");
 }
 
 }  // namespace

@@ -8,14 +8,17 @@
 #include <string>
 #include <vector>
 
+#include "files.h"
+#include "log_fixtures.h"
+#include "machine.h"
+#include "posix_machinery.h"
 #include "process.h"
+#include "temp_dir.h"
 
 namespace txtest {
 namespace {
 
 namespace fs = std::filesystem;
-
-const std::string kHead = "01-Jan-93 12:00 ";
 
 std::string count_of(const std::string& text, const std::string& what) {
   std::size_t n = 0;

@@ -1,9 +1,9 @@
 // Reading and writing the test's own files, the same on every system.
+#include "files.h"
+
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
-
-#include "process.h"
 
 namespace txtest {
 

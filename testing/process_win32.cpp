@@ -3,11 +3,7 @@
 #define WIN32_LEAN_AND_MEAN
 #endif
 #include <windows.h>
-// After windows.h, which it needs.
-#include <sddl.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <map>
 #include <stdexcept>
 #include <thread>
@@ -179,82 +175,5 @@ int run_with_closed_descriptor(const std::string&, const std::vector<std::string
 void signal_program(int, int) { throw std::logic_error("no signals on Windows"); }
 
 std::vector<int> termination_signals() { return {}; }
-
-bool is_posix() { return false; }
-bool make_fifo(const std::string&) { return false; }
-bool mount_tmpfs(const std::string&, const std::string&) { return false; }
-void unmount(const std::string&) {}
-bool set_owner(const std::string&, unsigned, unsigned) { return false; }
-bool owner_of(const std::string&, unsigned&, unsigned&) { return false; }
-
-bool set_access_rights(const std::string& path, const std::string& rights) {
-  PSECURITY_DESCRIPTOR sd = nullptr;
-  if (!ConvertStringSecurityDescriptorToSecurityDescriptorA(rights.c_str(), SDDL_REVISION_1, &sd,
-                                                            nullptr))
-    return false;
-  const bool set = SetFileSecurityA(path.c_str(), DACL_SECURITY_INFORMATION, sd) != 0;
-  LocalFree(sd);
-  return set;
-}
-
-std::string access_rights(const std::string& path) {
-  DWORD need = 0;
-  GetFileSecurityA(path.c_str(), DACL_SECURITY_INFORMATION, nullptr, 0, &need);
-  std::string sd(need, '\0');
-  if (need == 0 ||
-      !GetFileSecurityA(path.c_str(), DACL_SECURITY_INFORMATION, sd.data(), need, &need))
-    throw std::runtime_error("cannot read the access rights of " + path);
-  char* text = nullptr;
-  if (!ConvertSecurityDescriptorToStringSecurityDescriptorA(
-          sd.data(), SDDL_REVISION_1, DACL_SECURITY_INFORMATION, &text, nullptr))
-    throw std::runtime_error("cannot show the access rights of " + path);
-  std::string shown = text;
-  LocalFree(text);
-  return shown;
-}
-
-HeldOpen::HeldOpen(const std::string& path)
-    : handle_(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                          OPEN_EXISTING, 0, nullptr)) {
-  if (handle_ == INVALID_HANDLE_VALUE) throw std::runtime_error("cannot open " + path);
-}
-
-HeldOpen::~HeldOpen() { CloseHandle(handle_); }
-
-char separator() { return '\\'; }
-
-std::string report_path(const std::string& dir, const std::string& name) {
-  return dir.empty() || dir.back() != '\\' ? dir + "\\" + name : dir + name;
-}
-
-std::string null_device() { return "NUL"; }
-
-bool running_as_root() { return false; }
-
-bool have_command(const std::string&) { return false; }
-
-bool programs_sanitized() { return false; }
-
-std::string fiu_cannot_act_on(const std::string&) { return "fiu works on POSIX systems only"; }
-
-TempDir::TempDir() {
-  const std::filesystem::path base = std::filesystem::temp_directory_path();
-  static unsigned counter = 0;
-  for (int tries = 0; tries < 1000; ++tries) {
-    const std::string name = "txtest-" + std::to_string(GetCurrentProcessId()) + "-" +
-                             std::to_string(++counter) + "-" + std::to_string(GetTickCount());
-    const std::string candidate = (base / name).string();
-    if (CreateDirectoryA(candidate.c_str(), nullptr)) {
-      path_ = candidate;
-      return;
-    }
-  }
-  throw std::runtime_error("cannot make a temporary directory");
-}
-
-TempDir::~TempDir() {
-  std::error_code ec;
-  std::filesystem::remove_all(path_, ec);
-}
 
 }  // namespace txtest

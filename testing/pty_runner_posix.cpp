@@ -1,13 +1,13 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
-#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <stdexcept>
 
+#include "posix_child.h"
 #include "process.h"
 #include "pty_runner.h"
 
@@ -16,10 +16,9 @@ namespace txtest {
 PtyResult run_in_pty(const std::string& program, const std::vector<std::string>& args,
                      const std::string& cwd, unsigned short columns, bool echo_control,
                      const PtyWatcher& on_output) {
-  std::vector<std::string> argv_s = launch_words({}, program, args);
-  std::vector<char*> argv;
-  for (auto& a : argv_s) argv.push_back(a.data());
-  argv.push_back(nullptr);
+  // Through the launcher, as run_program starts a program.
+  std::vector<std::string> words = launch_words({}, program, args);
+  std::vector<char*> argv = argv_of(words);
 
   int out_pipe[2];
   if (pipe(out_pipe) != 0) throw std::runtime_error("pipe");
@@ -40,9 +39,7 @@ PtyResult run_in_pty(const std::string& program, const std::vector<std::string>&
     dup2(out_pipe[1], 1);
     close(out_pipe[0]);
     close(out_pipe[1]);
-    if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(126);
-    execv(argv[0], argv.data());
-    _exit(127);
+    exec_in(cwd, argv);
   }
   close(out_pipe[1]);
   PtyResult result;
@@ -76,10 +73,7 @@ PtyResult run_in_pty(const std::string& program, const std::vector<std::string>&
   }
   close(master);
   close(out_pipe[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  if (WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+  wait_for_child(pid, result.exit_code, result.signal);
   return result;
 }
 

@@ -1,0 +1,55 @@
+// For the unit tests of the reader and the scans: a log written to a
+// temporary file and opened as a run opens it, and a reader attached to one.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "files.h"
+#include "log_reader.h"
+#include "platform.h"
+#include "temp_dir.h"
+
+namespace tx {
+
+// Closed, and removed with its directory, when the object goes.
+class LogFile {
+ public:
+  explicit LogFile(const std::string& bytes) : path_(dir_.file("log")) {
+    txtest::write_file(path_, bytes);
+    handle_ = open_log(path_, false);
+  }
+  ~LogFile() { close_file(handle_, kCloseLog); }
+  LogFile(const LogFile&) = delete;
+  LogFile& operator=(const LogFile&) = delete;
+  Handle handle() const { return handle_; }
+  const std::string& path() const { return path_; }
+
+ private:
+  txtest::TempDir dir_;
+  std::string path_;
+  Handle handle_;
+};
+
+// A reader of a LogFile through a buffer of cap bytes; with window not 0,
+// through mapped windows of that size where the system maps the file.
+class LogFileReader {
+ public:
+  LogFileReader(const std::string& bytes, std::size_t cap, std::size_t window = 0)
+      : file_(bytes), buf_(cap) {
+    attach_reader(reader_, file_.handle(), buf_.data(), buf_.size());
+    if (window != 0) map_reader(reader_, window);
+  }
+  LogFileReader(const LogFileReader&) = delete;
+  LogFileReader& operator=(const LogFileReader&) = delete;
+  LogReader& reader() { return reader_; }
+  const std::string& path() const { return file_.path(); }
+
+ private:
+  LogFile file_;
+  std::vector<char> buf_;
+  LogReader reader_;
+};
+
+}  // namespace tx

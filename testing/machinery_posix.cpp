@@ -1,0 +1,42 @@
+// The POSIX machinery itself, and none of Windows'.
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <stdexcept>
+
+#include "posix_machinery.h"
+#include "windows_machinery.h"
+
+namespace txtest {
+
+bool make_fifo(const std::string& path) { return mkfifo(path.c_str(), 0600) == 0; }
+
+bool mount_tmpfs(const std::string& path, const std::string& size) {
+  mkdir(path.c_str(), 0755);
+  return mount("tmpfs", path.c_str(), "tmpfs", 0, ("size=" + size).c_str()) == 0;
+}
+
+void unmount(const std::string& path) { umount2(path.c_str(), MNT_DETACH); }
+
+bool set_owner(const std::string& path, unsigned owner, unsigned group) {
+  return chown(path.c_str(), owner, group) == 0;
+}
+
+bool owner_of(const std::string& path, unsigned& owner, unsigned& group) {
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0) return false;
+  owner = st.st_uid;
+  group = st.st_gid;
+  return true;
+}
+
+bool set_access_rights(const std::string&, const std::string&) { return false; }
+std::string access_rights(const std::string&) { return ""; }
+
+HeldOpen::HeldOpen(const std::string&) : handle_(nullptr) {
+  throw std::logic_error("no sharing rules on POSIX");
+}
+HeldOpen::~HeldOpen() = default;
+
+}  // namespace txtest

@@ -1,0 +1,22 @@
+// A fresh empty directory under the system's temporary directory, removed
+// with everything in it when the object goes.
+#pragma once
+
+#include <string>
+
+namespace txtest {
+
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& path() const { return path_; }
+  std::string file(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+}  // namespace txtest
