@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace txtest {
 
@@ -36,6 +37,21 @@ inline std::string fiu_unusable_for(const std::string& program) {
 #define SKIP_UNLESS_FIU_ACTS_ON(program)                                                 \
   if (const std::string why_fiu = ::txtest::fiu_unusable_for(program); !why_fiu.empty()) \
   GTEST_SKIP() << why_fiu
+// The fiu-run words that make every mapping of a file fail (ENODEV, as on a
+// file system without mappings), so that TX_VIEW reads its logs; with
+// read_error, every read then fails with that error number. The program and
+// its arguments, when given, follow.
+inline std::vector<std::string> fiu_no_mapping(int read_error = 0,
+                                               const std::vector<std::string>& then = {}) {
+  std::vector<std::string> words = {"/usr/bin/fiu-run", "-x", "-c",
+                                    "enable name=posix/mm/mmap,failinfo=19"};
+  if (read_error != 0) {
+    words.push_back("-c");
+    words.push_back("enable name=posix/io/rw/read,failinfo=" + std::to_string(read_error));
+  }
+  words.insert(words.end(), then.begin(), then.end());
+  return words;
+}
 
 // Where TX_VIEW puts a report: the directory and the name joined with the
 // system's separator, unless the directory already ends in one.

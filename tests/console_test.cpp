@@ -71,11 +71,9 @@ TEST_F(ViewConsole, NoCountsWhenStandardErrorIsNotATerminal) {
 TEST_F(ViewConsole, OnlyTheRuntimeErrorReportGoesToStandardOutput) {
   SKIP_UNLESS_POSIX("a pseudo-terminal and fault injection (fiu)");
   SKIP_UNLESS_FIU_ACTS_ON(TX_VIEW_PROGRAM);
-  const PtyResult r = run_in_pty("/usr/bin/fiu-run",
-                                 {"-x", "-c", "enable name=posix/mm/mmap,failinfo=19", "-c",
-                                  "enable name=posix/io/rw/read,failinfo=5", TX_VIEW_PROGRAM,
-                                  dir.path(), "UP.LOG", "DOWN.LOG", "Al"},
-                                 dir.path(), 80);
+  const std::vector<std::string> words =
+      fiu_no_mapping(5, {TX_VIEW_PROGRAM, dir.path(), "UP.LOG", "DOWN.LOG", "Al"});
+  const PtyResult r = run_in_pty(words[0], {words.begin() + 1, words.end()}, dir.path(), 80);
   EXPECT_EQ(r.exit_code, 5);
   EXPECT_EQ(r.out, "Runtime error 005 at 0001:0001.\r\n");
   EXPECT_EQ(r.console.substr(0, kViewBanner.size()), kViewBanner);

@@ -38,10 +38,8 @@ TEST(TxViewFaults, AnInjectedReadError) {
   // cannot (ENODEV, as on a file system without mappings), and the read that
   // TX_VIEW falls back on fails.
   for (int error : {5, 74}) {
-    const RunResult r =
-        run_wrapped({"/usr/bin/fiu-run", "-x", "-c", "enable name=posix/mm/mmap,failinfo=19", "-c",
-                     "enable name=posix/io/rw/read,failinfo=" + std::to_string(error)},
-                    TX_VIEW_PROGRAM, {dir.path(), "LOG", "LOG", "Al"}, dir.path());
+    const RunResult r = run_wrapped(fiu_no_mapping(error), TX_VIEW_PROGRAM,
+                                    {dir.path(), "LOG", "LOG", "Al"}, dir.path());
     EXPECT_EQ(r.exit_code, error);
     char report[64];
     std::snprintf(report, sizeof report, "Runtime error %03d at 0001:0001.\r\n", error);
@@ -59,8 +57,7 @@ TEST(TxViewFaults, ALogTheSystemWillNotMapIsRead) {
   const std::string asc = read_file(dir.file("TX_VIEW.ASC"));
   const std::string ans = read_file(dir.file("TX_VIEW.ANS"));
   const RunResult read =
-      run_wrapped({"/usr/bin/fiu-run", "-x", "-c", "enable name=posix/mm/mmap,failinfo=19"},
-                  TX_VIEW_PROGRAM, {dir.path(), "LOG", "LOG", "Al"}, dir.path());
+      run_wrapped(fiu_no_mapping(), TX_VIEW_PROGRAM, {dir.path(), "LOG", "LOG", "Al"}, dir.path());
   EXPECT_EQ(read.exit_code, 0);
   EXPECT_EQ(read_file(dir.file("TX_VIEW.ASC")), asc);
   EXPECT_EQ(read_file(dir.file("TX_VIEW.ANS")), ans);

@@ -128,11 +128,10 @@ TEST(WritePlaces, ClosedStandardDescriptors) {
   if (!fiu_unusable_for(TX_VIEW_PROGRAM).empty()) return;
   TempDir dir;
   write_file(dir.file("LOG"), log);
-  const int code = run_with_closed_descriptor(
-      "/usr/bin/fiu-run",
-      {"-x", "-c", "enable name=posix/mm/mmap,failinfo=19", "-c",
-       "enable name=posix/io/rw/read,failinfo=5", TX_VIEW_PROGRAM, ".", "LOG", "LOG", "Al"},
-      dir.path(), 1);
+  const std::vector<std::string> words =
+      fiu_no_mapping(5, {TX_VIEW_PROGRAM, ".", "LOG", "LOG", "Al"});
+  const int code =
+      run_with_closed_descriptor(words[0], {words.begin() + 1, words.end()}, dir.path(), 1);
   EXPECT_EQ(code, 5);
   EXPECT_EQ(read_file(dir.file("TX_VIEW.ASC")).find("Runtime error"), std::string::npos);
 }
