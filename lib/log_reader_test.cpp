@@ -186,44 +186,32 @@ TEST(LogReader, LineAroundAHit) {
 }
 
 TEST(LogReader, GoesOnWhenTheFileGrows) {
-  TempDir dir;
-  const std::string path = dir.file("log");
-  write_file(path, "one\r\ntwo\r");
-  const Handle h = open_log(path, true);
-  char buf[64];
-  LogReader r;
-  attach_reader(r, h, buf, sizeof buf);
+  LogFileReader log("one\r\ntwo\r", 64);
+  LogReader& r = log.reader();
   ShortString BUFF;
   ASSERT_TRUE(READLOGLINE(r, BUFF));
   ASSERT_TRUE(READLOGLINE(r, BUFF));
   EXPECT_EQ(BUFF.view(), "two");
   EXPECT_FALSE(READLOGLINE(r, BUFF));
-  append_file(path, "\nthree\r\n");  // the LF completes the CR LF of "two"
+  append_file(log.path(), "\nthree\r\n");  // the LF completes the CR LF of "two"
   resume_after_eof(r);
   ASSERT_TRUE(READLOGLINE(r, BUFF));
   EXPECT_EQ(BUFF.view(), "three");
   EXPECT_FALSE(READLOGLINE(r, BUFF));
-  close_file(h, kCloseLog);
 }
 
 TEST(LogReader, ALongLastLineEndsWithTheFile) {
-  TempDir dir;
-  const std::string path = dir.file("log");
-  write_file(path, std::string(100, 'x'));
-  const Handle h = open_log(path, true);
-  char buf[16];
-  LogReader r;
-  attach_reader(r, h, buf, sizeof buf);
+  LogFileReader log(std::string(100, 'x'), 16);
+  LogReader& r = log.reader();
   LogLine line;
   ASSERT_TRUE(next_line(r, line));
   EXPECT_TRUE(line.cut);
   EXPECT_EQ(finish_cut_line(r), 100u);
   EXPECT_FALSE(next_line(r, line));
-  append_file(path, "new\r\n");
+  append_file(log.path(), "new\r\n");
   resume_after_eof(r);
   ASSERT_TRUE(next_line(r, line));
   EXPECT_EQ(line.text, "new");
-  close_file(h, kCloseLog);
 }
 
 TEST(LogReader, RemembersWhereACtrlZStands) {
