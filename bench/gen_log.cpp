@@ -187,6 +187,12 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "gen_log: no output file named\n");
     return 2;
   }
+  // Alike names are cut from NAME's first letters, short of the whole name:
+  // a name of three bytes or fewer leaves too few of them to tell apart.
+  if (alike && name.size() < 4) {
+    std::fprintf(stderr, "gen_log: --alike needs a name of 4 bytes or more\n");
+    return 2;
+  }
   std::FILE* f = std::fopen(output, "wb");
   if (f == nullptr) {
     std::perror(output);
