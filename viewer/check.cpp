@@ -88,25 +88,19 @@ void CHECK(const std::string& s) {
   // Lines are only counted where the count is shown.
   INF.count = progress_shown();
   // The name is searched in the log's bytes, not line by line: only the
-  // lines around the places where it stands are cut out.
-  if (USERNAME.size() == 0) {
-    // No name to search for, so no rows; the lines are still counted.
-    LogBlock block;
-    while (next_block(INF, block))
-      if (INF.count) progress_add(count_lines(block));
-  } else {
-    // A log on disk is read where the system keeps it, without a copy.
-    map_reader(INF);
-    const TextFinder finder = make_finder(USERNAME.view());
-    LogHit hit;
-    while (next_hit(INF, finder, hit)) {
-      BUFF.assign(hit.text);
-      add_row();
-      progress_add(INF.lines);
-      INF.lines = 0;
-    }
+  // lines around the places where it stands are cut out. USERNAME holds at
+  // least one word (the run shows the usage text otherwise).
+  // A log on disk is read where the system keeps it, without a copy.
+  map_reader(INF);
+  const TextFinder finder = make_finder(USERNAME.view());
+  LogHit hit;
+  while (next_hit(INF, finder, hit)) {
+    BUFF.assign(hit.text);
+    add_row();
     progress_add(INF.lines);
+    INF.lines = 0;
   }
+  progress_add(INF.lines);
   progress_end();
   close_file(log, kCloseLog);
   console_write("\r\n");
