@@ -1,12 +1,33 @@
 # How every test program runs, the unit tests' and the program tests':
 # under Wine with one Wine server for the whole run, or behind a cross
-# build's launcher. Sets TX_TEST_PROPERTIES, the test properties that go to
-# gtest_discover_tests, and TX_LAUNCHER.
+# build's launcher. Every test's name starts with its build's ("release/",
+# "windows/"), so that one CTest run can hold the suites of several builds
+# (scripts/test-builds.sh). Defines TX_LAUNCHER, TX_TEST_PREFIX and
+#
+#   tx_discover_tests(TARGET [TEST_PREFIX P] [DISCOVERY_TIMEOUT S])
+#       the tests of a GoogleTest program
+#   tx_set_test_properties(NAME...)
+#       for a test added with add_test(NAME ${TX_TEST_PREFIX}...)
+#
+# Both give a test the build's environment, the Wine server it needs, and
+# what cmake/test_schedule.cmake says of how it shares the machine. (A
+# function of ours around add_test would lose the empty arguments some
+# tests are given.)
 
-# Under Wine, one Wine server stays up for the whole run, so that each test
-# does not wait for a server of its own to start.
-set(TX_TEST_PROPERTIES)
+get_filename_component(tx_build_name ${CMAKE_BINARY_DIR} NAME)
+set(TX_TEST_PREFIX "${tx_build_name}/")
+
+# The environment of every test: what a toolchain says of its emulator
+# (TX_TEST_ENVIRONMENT, set by linux-armhf.cmake), the Wine prefix and
+# settings the preset gave, and the launcher.
+set(tx_test_environment ${TX_TEST_ENVIRONMENT})
+set(tx_test_fixture "")
 if(TX_WINE)
+  foreach(variable WINEPREFIX WINEDEBUG WINEDLLOVERRIDES)
+    if(DEFINED ENV{${variable}})
+      list(APPEND tx_test_environment "${variable}=$ENV{${variable}}")
+    endif()
+  endforeach()
   # A new Wine prefix is made once, here, before the build's test discovery
   # starts Wine from two places at once. A prefix that no longer starts a
   # program (made before Wine was upgraded or got its 32-bit half, and
@@ -25,16 +46,20 @@ if(TX_WINE)
   endif()
   find_program(TX_WINESERVER NAMES wineserver)
   if(TX_WINESERVER)
-    # The server, and the services Wine starts with the first program, are
-    # started with their output thrown away: they live on, and CTest would
-    # otherwise wait for the output streams they hold.
-    add_test(NAME wine_server_start
+    # Under Wine, one Wine server stays up for the whole run, so that each
+    # test does not wait for a server of its own to start. The server, and
+    # the services Wine starts with the first program, are started with
+    # their output thrown away: they live on, and CTest would otherwise wait
+    # for the output streams they hold.
+    set(tx_test_fixture ${TX_TEST_PREFIX}wine)
+    add_test(NAME ${TX_TEST_PREFIX}wine_server_start
              COMMAND sh ${PROJECT_SOURCE_DIR}/scripts/wine-server.sh start ${TX_WINESERVER} ${TX_WINE})
-    add_test(NAME wine_server_stop
+    add_test(NAME ${TX_TEST_PREFIX}wine_server_stop
              COMMAND sh ${PROJECT_SOURCE_DIR}/scripts/wine-server.sh stop ${TX_WINESERVER})
-    set_tests_properties(wine_server_start PROPERTIES FIXTURES_SETUP wine)
-    set_tests_properties(wine_server_stop PROPERTIES FIXTURES_CLEANUP wine)
-    set(TX_TEST_PROPERTIES PROPERTIES FIXTURES_REQUIRED wine)
+    set_tests_properties(${TX_TEST_PREFIX}wine_server_start PROPERTIES
+                         FIXTURES_SETUP ${tx_test_fixture} ENVIRONMENT "${tx_test_environment}")
+    set_tests_properties(${TX_TEST_PREFIX}wine_server_stop PROPERTIES
+                         FIXTURES_CLEANUP ${tx_test_fixture} ENVIRONMENT "${tx_test_environment}")
   endif()
 endif()
 
@@ -47,6 +72,28 @@ file(WRITE ${CMAKE_BINARY_DIR}/tx-launcher.txt "${TX_LAUNCHER}\n")
 if(WIN32)
   set(TX_LAUNCHER "")  # the tests themselves run under Wine and start Windows programs
 elseif(TX_LAUNCHER)
-  list(APPEND TX_TEST_PROPERTIES PROPERTIES ENVIRONMENT "TX_TEST_LAUNCHER=${TX_LAUNCHER}")
+  list(APPEND tx_test_environment "TX_TEST_LAUNCHER=${TX_LAUNCHER}")
 endif()
 
+include(${CMAKE_CURRENT_LIST_DIR}/test_schedule.cmake)
+
+# What CTest reads, once the discovered tests of a directory are in, to give
+# them their properties: the same as tx_add_test gives a test at once.
+set(tx_test_settings "")
+foreach(setting TX_TEST_PREFIX tx_test_environment tx_test_fixture)
+  string(APPEND tx_test_settings "set(${setting} [==[${${setting}}]==])\n")
+endforeach()
+string(APPEND tx_test_settings "include([==[${CMAKE_CURRENT_LIST_DIR}/test_schedule.cmake]==])\n")
+
+# The tests of a GoogleTest program, found when it is built.
+function(tx_discover_tests target)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "TEST_PREFIX;DISCOVERY_TIMEOUT" "")
+  gtest_discover_tests(${target} TEST_PREFIX ${TX_TEST_PREFIX}${arg_TEST_PREFIX}
+                       DISCOVERY_TIMEOUT ${arg_DISCOVERY_TIMEOUT} TEST_LIST ${target}_TESTS)
+  # Read after the list of the discovered tests, which gtest_discover_tests
+  # has put first.
+  set(settings ${CMAKE_CURRENT_BINARY_DIR}/${target}_settings.cmake)
+  file(WRITE ${settings}
+       "${tx_test_settings}tx_set_test_properties(\${${target}_TESTS})\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${settings})
+endfunction()

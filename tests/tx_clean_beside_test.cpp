@@ -175,27 +175,34 @@ TEST(TxCleanBeside, ALogRotatedUnderIt) {
                {"copied, truncated and written past the old size", true, true}};
   constexpr long kLines = 1'000'000;
   for (const auto& c : cases) {
-    TempDir dir;
-    write_base(dir, "UP.LOG", kLines);
-    const std::string old_text = read_file(dir.file("UP.LOG"));
-    std::string fresh = kHead + "C:\\NEW\\FRESH.ZIP - Door\r\n";
-    while (c.regrow && fresh.size() <= old_text.size()) fresh += fresh;
-    const int pid = spawn_program(TX_CLEAN_PROGRAM, {"UP.LOG"}, dir.path());
-    const bool caught = wait_for_copy(dir.file("TMP.LOG"));
-    if (c.truncate) {
-      fs::copy_file(dir.file("UP.LOG"), dir.file("UP.LOG.1"));
-      fs::resize_file(dir.file("UP.LOG"), 0);
-      append_file(dir.file("UP.LOG"), fresh);
-    } else {
-      fs::rename(dir.file("UP.LOG"), dir.file("UP.LOG.1"));
-      write_file(dir.file("UP.LOG"), fresh);
+    // A rotation that comes after the rewrite has ended shows nothing; on a
+    // busy machine the test may be late by so much, so it tries again.
+    bool rotated_under_it = false;
+    for (int attempt = 0; attempt < 5 && !rotated_under_it; ++attempt) {
+      TempDir dir;
+      write_base(dir, "UP.LOG", kLines);
+      const std::string old_text = read_file(dir.file("UP.LOG"));
+      std::string fresh = kHead + "C:\\NEW\\FRESH.ZIP - Door\r\n";
+      while (c.regrow && fresh.size() <= old_text.size()) fresh += fresh;
+      const int pid = spawn_program(TX_CLEAN_PROGRAM, {"UP.LOG"}, dir.path());
+      const bool caught = wait_for_copy(dir.file("TMP.LOG"));
+      if (c.truncate) {
+        fs::copy_file(dir.file("UP.LOG"), dir.file("UP.LOG.1"));
+        fs::resize_file(dir.file("UP.LOG"), 0);
+        append_file(dir.file("UP.LOG"), fresh);
+      } else {
+        fs::rename(dir.file("UP.LOG"), dir.file("UP.LOG.1"));
+        write_file(dir.file("UP.LOG"), fresh);
+      }
+      const RunResult r = wait_program(pid);
+      rotated_under_it = caught && r.exit_code != 0;
+      if (!rotated_under_it) continue;
+      EXPECT_EQ(r.exit_code, 100) << c.name;
+      EXPECT_TRUE(read_file(dir.file("UP.LOG")) == fresh) << c.name;
+      EXPECT_TRUE(read_file(dir.file("UP.LOG.1")) == old_text) << c.name;
+      EXPECT_FALSE(file_exists(dir.file("TMP.LOG"))) << c.name;
     }
-    const RunResult r = wait_program(pid);
-    if (!caught || r.exit_code == 0) GTEST_SKIP() << "the rewrite ended before the rotation";
-    EXPECT_EQ(r.exit_code, 100) << c.name;
-    EXPECT_TRUE(read_file(dir.file("UP.LOG")) == fresh) << c.name;
-    EXPECT_TRUE(read_file(dir.file("UP.LOG.1")) == old_text) << c.name;
-    EXPECT_FALSE(file_exists(dir.file("TMP.LOG"))) << c.name;
+    if (!rotated_under_it) GTEST_SKIP() << c.name << ": the rewrite ended before the rotation";
   }
 }
 
@@ -295,12 +302,13 @@ TEST(TxCleanBeside, ASignalRemovesTheCopy) {
   }
 }
 
+// What a command prints, through a file of the test's own: the same suite of
+// another build may be running this test at the same moment.
 std::string command_output(const std::string& command) {
-  const std::string out_file = (fs::temp_directory_path() / "txtest-command-output").string();
+  const TempDir dir;
+  const std::string out_file = dir.file("output");
   if (std::system((command + " >" + out_file + " 2>&1").c_str()) != 0) return "(failed)";
-  const std::string out = read_file(out_file);
-  fs::remove(out_file);
-  return out;
+  return read_file(out_file);
 }
 
 // The access control list that lets the door's account append, and other
