@@ -78,7 +78,8 @@ endif()
 include(${CMAKE_CURRENT_LIST_DIR}/test_schedule.cmake)
 
 # What CTest reads, once the discovered tests of a directory are in, to give
-# them their properties: the same as tx_add_test gives a test at once.
+# them their properties: the same that tx_set_test_properties gives a test
+# of add_test when the build is configured.
 set(tx_test_settings "")
 foreach(setting TX_TEST_PREFIX tx_test_environment tx_test_fixture)
   string(APPEND tx_test_settings "set(${setting} [==[${${setting}}]==])\n")

@@ -1,20 +1,21 @@
 # How the tests share the machine when CTest runs many at once. Read when a
-# build is configured (for tests of add_test) and by CTest itself, once the tests that
-# a test program was found to hold are in (tx_discover_tests). Names are
-# given without the build's prefix.
+# build is configured (for tests of add_test) and by CTest itself, once the
+# tests that a test program was found to hold are in (tx_discover_tests).
+# Names are given without the build's prefix.
 
 # Tests that time something, or need the machine quiet: nothing else runs
-# beside them, and they run first. Each was seen, beside other tests, to
-# fail or skip where alone it does not:
+# beside them. Each was seen, beside other tests, to fail or skip where
+# alone it does not:
 # - a door stand-in that writes a line in two pieces, with a pause of 1.5 ms
 #   between them; TX_CLEAN takes a last line without its line end as whole
 #   once the log has been still for 0.2 s, and a loaded machine stretched
 #   the door's pause past that, so the line was split as documented;
 # - appending a line in the moment between the copy's last write and its
 #   rename, found by looking at the copy every 200 us;
-# - Ctrl-C on Wine's console: Wine ends the stopped program with SIGKILL
-#   when its threads do not answer in time, which on a loaded machine they
-#   did not, and the exit code was 137, not 255.
+# - Ctrl-C on Wine's console: on a loaded machine TX_CLEAN.EXE showed ^C
+#   and was then killed (SIGKILL, exit code 137) instead of ending with 255;
+#   the program asks Windows to end it from its console-event thread, and
+#   Wine ended it so in one run of the suites beside other tests.
 set(tx_alone_tests
     TxCleanBeside.ADoorAppendingWhileItRuns
     TxCleanFaults.LinesAppendedDuringTheRewriteAreKept
@@ -68,7 +69,7 @@ function(tx_set_test_properties)
     endforeach()
     list(FIND tx_alone_tests "${name}" at)
     if(at GREATER -1)
-      list(APPEND properties RUN_SERIAL TRUE COST 2000)
+      list(APPEND properties RUN_SERIAL TRUE)
     endif()
     list(FIND tx_disk_tests "${name}" at)
     if(at GREATER -1)
