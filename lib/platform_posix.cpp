@@ -137,20 +137,18 @@ ConsoleKind start_process() {
       g_terminal_echoes_break = (tio.c_lflag & ECHO) != 0 && (tio.c_lflag & ECHOCTL) != 0;
   }
 
-  struct sigaction sa {};
-  sa.sa_handler = on_keyboard_break;
-  sigemptyset(&sa.sa_mask);
-  ::sigaction(SIGINT, &sa, nullptr);
-
-  struct sigaction term {};
-  term.sa_handler = on_termination;
-  sigemptyset(&term.sa_mask);
-  for (int sig : {SIGTERM, SIGHUP, SIGQUIT}) {
-    // A signal that whoever started us ignores stays ignored.
+  // A signal that whoever started us ignores stays ignored: a job that a
+  // script starts in the background ignores SIGINT and SIGQUIT.
+  const auto handle_unless_ignored = [](int sig, void (*handler)(int)) {
     struct sigaction old {};
-    if (::sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
-    ::sigaction(sig, &term, nullptr);
-  }
+    if (::sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) return;
+    struct sigaction sa {};
+    sa.sa_handler = handler;
+    sigemptyset(&sa.sa_mask);
+    ::sigaction(sig, &sa, nullptr);
+  };
+  handle_unless_ignored(SIGINT, on_keyboard_break);
+  for (int sig : {SIGTERM, SIGHUP, SIGQUIT}) handle_unless_ignored(sig, on_termination);
 
   struct sigaction lease {};
   lease.sa_handler = on_lease_break;

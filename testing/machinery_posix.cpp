@@ -1,4 +1,5 @@
 // The POSIX machinery itself, and none of Windows'.
+#include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,6 +12,18 @@
 namespace txtest {
 
 bool make_fifo(const std::string& path) { return mkfifo(path.c_str(), 0600) == 0; }
+
+// Read and write, so that the open does not wait for a reader.
+FifoWriter::FifoWriter(const std::string& path) : fd_(open(path.c_str(), O_RDWR | O_CLOEXEC)) {}
+
+bool FifoWriter::write(const std::string& bytes) {
+  return fd_ >= 0 && ::write(fd_, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+}
+
+void FifoWriter::close() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+}
 
 bool mount_tmpfs(const std::string& path, const std::string& size) {
   mkdir(path.c_str(), 0755);

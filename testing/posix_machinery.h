@@ -11,6 +11,21 @@
 namespace txtest {
 
 bool make_fifo(const std::string& path);
+
+// The writing end of a FIFO, held by the test alone (the programs it starts
+// do not inherit it), so that closing it ends what a reader reads.
+class FifoWriter {
+ public:
+  explicit FifoWriter(const std::string& path);
+  ~FifoWriter() { close(); }
+  FifoWriter(const FifoWriter&) = delete;
+  FifoWriter& operator=(const FifoWriter&) = delete;
+  bool write(const std::string& bytes);
+  void close();
+
+ private:
+  int fd_ = -1;
+};
 bool mount_tmpfs(const std::string& path, const std::string& size);  // root only
 void unmount(const std::string& path);
 bool set_owner(const std::string& path, unsigned owner, unsigned group);

@@ -2,10 +2,13 @@
 // and the cursor movement to column 60.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 #include "files.h"
 #include "log_fixtures.h"
@@ -123,6 +126,56 @@ TEST(KeyboardBreak, ATerminalThatEchoesCtrlCGetsOnlyTheLineEnd) {
   // The terminal's own echo "^C", then the program's line end.
   EXPECT_EQ(r.console.substr(r.console.size() - 4), "^C\r\n");
   EXPECT_EQ(r.console.find("^C^C"), std::string::npos);
+}
+
+// True once process pid has path open for reading alone (Linux's /proc),
+// within 20 s: the program has passed its start, where it sets up its
+// signals. (A child that has not yet started the program holds the test's
+// own descriptors, opened for reading and writing.)
+bool has_open_for_reading(int pid, const std::string& path) {
+  namespace fs = std::filesystem;
+  const fs::path want = fs::canonical(path);
+  const std::string proc = "/proc/" + std::to_string(pid);
+  for (int i = 0; i < 2000; ++i) {
+    std::error_code ec;
+    for (const auto& fd : fs::directory_iterator(proc + "/fd", ec)) {
+      std::error_code link_ec;
+      if (fs::read_symlink(fd.path(), link_ec) != want) continue;
+      std::ifstream info(proc + "/fdinfo/" + fd.path().filename().string());
+      for (std::string word; info >> word;) {
+        unsigned flags = 0;
+        if (word == "flags:" && info >> std::oct >> flags && (flags & 3) == 0) return true;
+      }
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+// A run started with SIGINT ignored, as a script starts a job in the
+// background, keeps it ignored: a SIGINT sent to it changes nothing.
+TEST(KeyboardBreak, AnIgnoredSigintStaysIgnored) {
+  SKIP_UNLESS_POSIX("signals");
+  if (!std::filesystem::is_directory("/proc/self/fd"))
+    GTEST_SKIP() << "needs /proc to tell when the program has opened its log";
+  TempDir dir;
+  write_file(dir.file("DOWN.LOG"), "");
+  const std::string fifo = dir.file("UP.LOG");
+  ASSERT_TRUE(make_fifo(fifo));
+  FifoWriter writer(fifo);
+  const auto before = std::signal(SIGINT, SIG_IGN);
+  const int pid =
+      spawn_program(TX_VIEW_PROGRAM, {dir.path(), "UP.LOG", "DOWN.LOG", "Al"}, dir.path());
+  std::signal(SIGINT, before);
+  const bool reading = has_open_for_reading(pid, fifo);
+  signal_program(pid, SIGINT);
+  EXPECT_TRUE(writer.write(kHead + "C:\\A\\GAME.ZIP - Al\r\n"));
+  writer.close();
+  const RunResult r = wait_program(pid);
+  ASSERT_TRUE(reading) << "TX_VIEW never opened UP.LOG";
+  EXPECT_EQ(r.signal, 0);
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_NE(read_file(report_path(dir.path(), "TX_VIEW.ASC")).find("GAME.ZIP"), std::string::npos);
 }
 
 TEST(BrokenConsole, AClosedPipeOnStandardErrorChangesNothing) {
