@@ -21,6 +21,10 @@ namespace tx {
 // a directory, and when regular_only is set, when it is not a regular file.
 Handle open_log(const std::string& path, bool regular_only);
 
+// True when an open log is a device (the null device, /dev/zero, a
+// terminal): no file of its own, whatever reading it would give.
+bool is_device(Handle h);
+
 // Reads up to n bytes; 0 at the end of the file.
 std::size_t read_some(Handle h, char* buf, std::size_t n, Site site);
 

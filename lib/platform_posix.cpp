@@ -243,6 +243,11 @@ Handle open_log(const std::string& path, bool regular_only) {
   return fd;
 }
 
+bool is_device(Handle h) {
+  struct stat st {};
+  return ::fstat(static_cast<int>(h), &st) == 0 && (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode));
+}
+
 std::size_t read_some(Handle h, char* buf, std::size_t n, Site site) {
   for (;;) {
     const ssize_t r = ::read(static_cast<int>(h), buf, n);

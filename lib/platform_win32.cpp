@@ -212,6 +212,8 @@ Handle open_log(const std::string& path, bool regular_only) {
   return handle_from(h);
 }
 
+bool is_device(Handle h) { return ::GetFileType(handle_of(h)) == FILE_TYPE_CHAR; }
+
 std::size_t read_some(Handle h, char* buf, std::size_t n, Site site) {
   DWORD got = 0;
   const DWORD want = n > 0x40000000 ? 0x40000000 : static_cast<DWORD>(n);

@@ -96,6 +96,23 @@ TEST(HostileInput, TheNullDevice) {
   EXPECT_EQ(read_file(report_path(dir.path(), "TX_VIEW.ASC")), want.asc);
 }
 
+// A device that never ends (/dev/zero) is no file of its own either: it
+// reads as an empty log, where reading it would run for ever.
+TEST(HostileInput, ADeviceThatNeverEnds) {
+  SKIP_UNLESS_POSIX("/dev/zero");
+  if (!have_command("timeout")) GTEST_SKIP() << "timeout (coreutils) is not installed";
+  TempDir dir;
+  write_file(dir.file("DOWN.LOG"), kHead + "C:\\A\\B.ZIP - Al\r\n");
+  const RunResult r = run_wrapped({"/usr/bin/timeout", "20"}, TX_VIEW_PROGRAM,
+                                  {dir.path(), "/dev/zero", "DOWN.LOG", "Al"}, dir.path());
+  EXPECT_EQ(r.exit_code, 0) << "124: still reading /dev/zero after 20 s";
+  EXPECT_EQ(r.err, kViewBanner + "Scanning /dev/zero\r\nScanning DOWN.LOG\r\n");
+  const Reports want =
+      expected_reports("Al", {}, {Row{"01-Jan-93", "12:00", "B.ZIP       "}}, TX_CREDIT_TEXT);
+  EXPECT_EQ(read_file(report_path(dir.path(), "TX_VIEW.ASC")), want.asc);
+  EXPECT_EQ(read_file(report_path(dir.path(), "TX_VIEW.ANS")), want.ans);
+}
+
 TEST(HostileInput, AFifoWithoutAWriter) {
   SKIP_UNLESS_POSIX("FIFOs");
   TempDir dir;

@@ -76,14 +76,8 @@ void add_row() {
   write_line(ANS, BUFF);
 }
 
-}  // namespace
-
-void CHECK(const std::string& s) {
-  NUMFIL = 0;
-  progress_start();
-  console_write("Scanning " + shown_name(s));
-  const Handle log = open_log(s, false);
-  if (log == kNoHandle) refuse(Refusal::kCannotOpen, s);
+// The rows of the user's lines in the log.
+void scan_log(Handle log) {
   attach_reader(INF, log, IBUF, sizeof IBUF);
   // Lines are only counted where the count is shown.
   INF.count = progress_shown();
@@ -101,6 +95,19 @@ void CHECK(const std::string& s) {
     INF.lines = 0;
   }
   progress_add(INF.lines);
+}
+
+}  // namespace
+
+void CHECK(const std::string& s) {
+  NUMFIL = 0;
+  progress_start();
+  console_write("Scanning " + shown_name(s));
+  const Handle log = open_log(s, false);
+  if (log == kNoHandle) refuse(Refusal::kCannotOpen, s);
+  // A device is no file of its own: it reads as an empty log, /dev/zero too,
+  // which would never end.
+  if (!is_device(log)) scan_log(log);
   progress_end();
   close_file(log, kCloseLog);
   console_write("\r\n");
