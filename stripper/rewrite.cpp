@@ -48,6 +48,9 @@ constexpr unsigned kLatePollUs = 50;
 // How long after the rename, and after the last such writer, the old log is
 // watched.
 constexpr std::uint64_t kLateMs = 50;
+// How many times a run starts again with what the log's name leads to now,
+// when another program replaced the log while it waited for the locks.
+constexpr int kMaxRestarts = 50;
 
 OutFile OUT;
 char IBUF[256 * 1024];
@@ -587,12 +590,14 @@ void STRIP(const std::string& s) {
   // then the log. A log named through a symbolic link is rewritten where the
   // link points. Another run may have replaced the log, or the link been
   // changed, while this one waited: then it starts again with what the name
-  // leads to now.
+  // leads to now, a bounded number of times. A name whose path leads to no
+  // file at all (a descriptor in /proc whose file has lost its name: ".../LOG
+  // (deleted)") never leads back to the file opened, and is declined at once.
   Handle log = kNoHandle;
   FileId id;
   std::string target;
   DirLocks locks;
-  for (;;) {
+  for (int restarts = 0;; ++restarts) {
     target = resolved_path(s, kResolveLog, true);
     locks = lock_dirs({".", dir_prefix(s), target.empty() ? dir_prefix(s) : dir_prefix(target)});
     log = open_log(s, true);
@@ -601,7 +606,9 @@ void STRIP(const std::string& s) {
     if (id.links > 1) decline(s);
     const std::string now = resolved_path(s, kResolveLog, true);
     FileId at_name;
-    if (now == target && path_id(target, at_name) && same_file(at_name, id)) break;
+    const bool leads_somewhere = path_id(target, at_name);
+    if (now == target && leads_somewhere && same_file(at_name, id)) break;
+    if ((now == target && !leads_somewhere) || restarts == kMaxRestarts) decline(s);
     close_file(log, kCloseLog);
     unlock_dirs(locks);
   }

@@ -232,6 +232,36 @@ TEST(TxCleanBeside, TwoRunsThroughLinksIntoEachOthersDirectories) {
   }
 }
 
+// A log named by a descriptor in /proc (as "3<LOG" gives one) whose file
+// has since lost its name, removed or replaced by another program, leads
+// nowhere: the run ends with "Could not open", instead of looking for the
+// file for ever, and the log under the name is left as it is.
+TEST(TxCleanBeside, ADescriptorWhoseFileHasLostItsName) {
+  SKIP_UNLESS_POSIX("descriptors named in /proc");
+  if (!fs::is_directory("/proc/self/fd")) GTEST_SKIP() << "needs /proc";
+  if (!have_command("timeout")) GTEST_SKIP() << "timeout (coreutils) is not installed";
+  const struct {
+    const char* name;
+    const char* then;  // what happens to the log's name once it is open
+  } cases[] = {{"removed", "rm UP.LOG"}, {"replaced", "cp UP.LOG NEW && mv NEW UP.LOG"}};
+  for (const auto& c : cases) {
+    TempDir dir;
+    write_base(dir, "UP.LOG", 10);
+    const std::string before = read_file(dir.file("UP.LOG"));
+    const std::string script =
+        std::string("exec 3<UP.LOG && ") + c.then + " && exec \"$@\" /proc/self/fd/3";
+    const RunResult r = run_wrapped({"/usr/bin/timeout", "20", "/bin/sh", "-c", script, "sh"},
+                                    TX_CLEAN_PROGRAM, {}, dir.path());
+    EXPECT_EQ(r.exit_code, 1) << c.name << " (124: still looking after 20 s)";
+    EXPECT_NE(r.err.find("Could not open /proc/self/fd/3\r\n"), std::string::npos)
+        << c.name << ": " << r.err;
+    EXPECT_FALSE(file_exists(dir.file("TMP.LOG"))) << c.name;
+    if (file_exists(dir.file("UP.LOG"))) {
+      EXPECT_TRUE(read_file(dir.file("UP.LOG")) == before) << c.name;
+    }
+  }
+}
+
 // A log named TMP.LOG in the current directory, given beside another log,
 // is a log: it is rewritten and kept, never taken for a left-over copy.
 TEST(TxCleanBeside, ALogNamedTmpLogBesideAnother) {
