@@ -22,12 +22,30 @@ TEST(TxViewFaults, AFullDiskWhileTheReportsAreWritten) {
   const std::string txt = dir.file("txt");
   Tmpfs small(txt, "16k");
   SKIP_UNLESS_MOUNTED(small);
-  // Fill it, so that the first block of the report finds no room.
-  std::system(("dd if=/dev/zero of=" + txt + "/FILLER bs=4k count=100 2>/dev/null").c_str());
   write_file(dir.file("LOG"), kLog);
+  // The whole pages, made where there is room.
+  std::filesystem::create_directory(dir.file("roomy"));
+  ASSERT_EQ(
+      run_program(TX_VIEW_PROGRAM, {dir.file("roomy"), "LOG", "LOG", "Al"}, dir.path()).exit_code,
+      0);
+  // The last caller's pages (second names of a file kept beside them, so
+  // that replacing them frees no room), then the disk filled, so that the
+  // first block of the report finds no room.
+  write_file(txt + "/LAST_PAGE", "THE LAST CALLER'S PAGE\r\n");
+  for (const char* report : {"TX_VIEW.ASC", "TX_VIEW.ANS"})
+    std::filesystem::create_hard_link(txt + "/LAST_PAGE", txt + "/" + report);
+  std::system(("dd if=/dev/zero of=" + txt + "/FILLER bs=4k count=100 2>/dev/null").c_str());
   const RunResult r = run_program(TX_VIEW_PROGRAM, {txt, "LOG", "LOG", "Al"}, dir.path());
   EXPECT_EQ(r.exit_code, 101);
   EXPECT_EQ(r.out, "Runtime error 101 at 0002:0001.\r\n");
+  // The new reports stand in the old ones' place, cut short: no caller is
+  // shown the last caller's page.
+  for (const char* report : {"TX_VIEW.ASC", "TX_VIEW.ANS"}) {
+    const std::string now = read_file(txt + "/" + report);
+    const std::string whole = read_file(dir.file("roomy") + "/" + report);
+    EXPECT_LT(now.size(), whole.size()) << report;
+    EXPECT_EQ(whole.compare(0, now.size(), now), 0) << report << " is no start of the page";
+  }
 }
 
 TEST(TxViewFaults, AnInjectedReadError) {
