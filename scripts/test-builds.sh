@@ -11,9 +11,9 @@
 #   scripts/test-builds.sh release windows windows-i686 linux-aarch64 ...
 #
 # Each build's own output is in build/logs/PRESET.log. A test of a build run
-# under Wine that fails is run once more: Wine has been seen, once, to end a
-# test process at its start without a word; a real fault fails twice. A test
-# of any other build fails at once.
+# under Wine that fails is run once more: Wine has been seen to end a test
+# process at its start, without a word or with a segmentation fault; a real
+# fault fails twice. A test of any other build fails at once.
 set -eu
 cd "$(dirname "$0")/.."
 [ $# -ge 1 ] || { echo "usage: $0 PRESET..." >&2; exit 2; }
