@@ -123,9 +123,12 @@ TEST(KeyboardBreak, ATerminalThatEchoesCtrlCGetsOnlyTheLineEnd) {
   const PtyResult r = break_a_scan(true);
   EXPECT_EQ(r.exit_code, 255);
   EXPECT_EQ(r.out, "");
-  // The terminal's own echo "^C", then the program's line end.
-  EXPECT_EQ(r.console.substr(r.console.size() - 4), "^C\r\n");
-  EXPECT_EQ(r.console.find("^C^C"), std::string::npos);
+  // The terminal's own echo "^C" and the program's line end, and no "^C" of
+  // the program's. The terminal sends the signal before it echoes, so on a
+  // busy machine the program's line end may come first.
+  const std::string end = r.console.substr(r.console.size() - 4);
+  EXPECT_TRUE(end == "^C\r\n" || end == "\r\n^C") << end;
+  EXPECT_EQ(r.console.find("^C"), r.console.rfind("^C")) << "^C shown more than once";
 }
 
 // True once process pid has path open for reading alone (Linux's /proc),
