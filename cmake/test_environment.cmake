@@ -18,31 +18,40 @@ get_filename_component(tx_build_name ${CMAKE_BINARY_DIR} NAME)
 set(TX_TEST_PREFIX "${tx_build_name}/")
 
 # The environment of every test: what a toolchain says of its emulator
-# (TX_TEST_ENVIRONMENT, set by linux-armhf.cmake), the Wine prefix and
-# settings the preset gave, and the launcher.
+# (TX_TEST_ENVIRONMENT, set by linux-armhf.cmake), the build's Wine prefix
+# and settings, and the launcher.
 set(tx_test_environment ${TX_TEST_ENVIRONMENT})
 set(tx_test_fixture "")
 if(TX_WINE)
-  foreach(variable WINEPREFIX WINEDEBUG WINEDLLOVERRIDES)
-    if(DEFINED ENV{${variable}})
-      list(APPEND tx_test_environment "${variable}=$ENV{${variable}}")
-    endif()
-  endforeach()
+  # The build's own Wine prefix and settings, whatever the shell that
+  # configures, builds or tests it has set: a sysop's own prefix (a door's)
+  # is never used or made afresh, and a WINEARCH of the user's cannot make
+  # the prefix of the 64-bit programs a 32-bit one. Every Windows test
+  # program runs under Wine through this.
+  set(TX_WINE_PREFIX ${CMAKE_BINARY_DIR}/wine)
+  set(tx_wine_environment WINEPREFIX=${TX_WINE_PREFIX} WINEDEBUG=-all
+                          "WINEDLLOVERRIDES=mscoree,mshtml=")
+  find_program(TX_ENV env REQUIRED)
+  set(tx_wine ${TX_ENV} -u WINEARCH ${tx_wine_environment})
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${tx_wine} ${TX_WINE})
+  list(APPEND tx_test_environment ${tx_wine_environment})
   # A new Wine prefix is made once, here, before the build's test discovery
   # starts Wine from two places at once. A prefix that no longer starts a
   # program (made before Wine was upgraded or got its 32-bit half, and
   # updated by it since) is made afresh.
-  if(DEFINED ENV{WINEPREFIX} AND EXISTS "$ENV{WINEPREFIX}/system.reg")
-    execute_process(COMMAND sh ${PROJECT_SOURCE_DIR}/scripts/wine-prefix.sh starts ${TX_WINE}
+  if(EXISTS "${TX_WINE_PREFIX}/system.reg")
+    execute_process(COMMAND ${tx_wine} sh ${PROJECT_SOURCE_DIR}/scripts/wine-prefix.sh starts
+                            ${TX_WINE}
                     RESULT_VARIABLE wine_prefix_status)
     if(NOT wine_prefix_status EQUAL 0)
-      message(STATUS "The Wine prefix $ENV{WINEPREFIX} starts no program: making it afresh")
-      file(REMOVE_RECURSE "$ENV{WINEPREFIX}")
+      message(STATUS "The Wine prefix ${TX_WINE_PREFIX} starts no program: making it afresh")
+      file(REMOVE_RECURSE "${TX_WINE_PREFIX}")
     endif()
   endif()
-  if(DEFINED ENV{WINEPREFIX} AND NOT EXISTS "$ENV{WINEPREFIX}/system.reg")
-    message(STATUS "Making the Wine prefix $ENV{WINEPREFIX}")
-    execute_process(COMMAND sh ${PROJECT_SOURCE_DIR}/scripts/wine-prefix.sh make ${TX_WINE})
+  if(NOT EXISTS "${TX_WINE_PREFIX}/system.reg")
+    message(STATUS "Making the Wine prefix ${TX_WINE_PREFIX}")
+    execute_process(COMMAND ${tx_wine} sh ${PROJECT_SOURCE_DIR}/scripts/wine-prefix.sh make
+                            ${TX_WINE})
   endif()
   find_program(TX_WINESERVER NAMES wineserver)
   if(TX_WINESERVER)
@@ -57,9 +66,11 @@ if(TX_WINE)
     add_test(NAME ${TX_TEST_PREFIX}wine_server_stop
              COMMAND sh ${PROJECT_SOURCE_DIR}/scripts/wine-server.sh stop ${TX_WINESERVER})
     set_tests_properties(${TX_TEST_PREFIX}wine_server_start PROPERTIES
-                         FIXTURES_SETUP ${tx_test_fixture} ENVIRONMENT "${tx_test_environment}")
+                         FIXTURES_SETUP ${tx_test_fixture} ENVIRONMENT "${tx_test_environment}"
+                         ENVIRONMENT_MODIFICATION WINEARCH=unset:)
     set_tests_properties(${TX_TEST_PREFIX}wine_server_stop PROPERTIES
-                         FIXTURES_CLEANUP ${tx_test_fixture} ENVIRONMENT "${tx_test_environment}")
+                         FIXTURES_CLEANUP ${tx_test_fixture} ENVIRONMENT "${tx_test_environment}"
+                         ENVIRONMENT_MODIFICATION WINEARCH=unset:)
   endif()
 endif()
 

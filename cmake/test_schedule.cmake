@@ -57,7 +57,9 @@ function(tx_set_test_properties)
     endif()
     set(properties "")
     if(tx_test_fixture)
-      list(APPEND properties FIXTURES_REQUIRED ${tx_test_fixture})
+      # Under Wine: the build's own prefix, whatever WINEARCH CTest was given.
+      list(APPEND properties FIXTURES_REQUIRED ${tx_test_fixture}
+                             ENVIRONMENT_MODIFICATION WINEARCH=unset:)
     endif()
     set(early FALSE)
     foreach(kind IN LISTS tx_kinds)

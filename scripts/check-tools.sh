@@ -37,15 +37,17 @@ exits_7() {
   "$@"
   [ $? -eq 7 ]
 }
+# A compiler that exits 0 must also have made its program.
 compiles() { # compiler source output [flags...]
   compiler=$1 source=$2 output=$3
   shift 3
-  "$compiler" "$@" "$source" -o "$output"
+  rm -f "$output"
+  "$compiler" "$@" "$source" -o "$output" && [ -s "$output" ]
 }
 # built COMPILER OUTPUT: a program to run another package's tool on, made
 # by the compiler of a package checked before; false when there is none.
 built() {
-  [ -f "$2" ] && return 0
+  [ -s "$2" ] && return 0
   command -v "$1" >/dev/null || return 1
   case "$2" in
     *.exe) compiles "$1" "$work/seven.cpp" "$2" -static ;;
@@ -57,6 +59,9 @@ built() {
 wine_runs() { # program.exe
   [ -n "$prefix" ] || {
     prefix=$work/wine
+    # The prefix takes the processors Wine has: a WINEARCH of the user's
+    # would make a 32-bit one, where a 64-bit program cannot start.
+    unset WINEARCH
     export WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
   }
   exits_7 wine "$1" </dev/null
@@ -71,7 +76,8 @@ for package in "$@"; do
     fiu-utils) works "$package" "fiu-run starting a program" fiu-run -x true ;;
     acl) works "$package" "getfacl reading a file's access control list" getfacl -n "$work/seven.c" ;;
     attr) works "$package" "getfattr listing a file's attributes" getfattr -d "$work/seven.c" ;;
-    file) works "$package" "file naming a program's type" file --brief /bin/sh ;;
+    file) works "$package" "file naming a program's type" \
+      sh -c "file --brief --dereference /bin/sh | grep -q ELF" ;;
     dpkg-dev) works "$package" "dpkg-architecture" dpkg-architecture -qDEB_HOST_ARCH ;;
     groff-base) works "$package" "groff reading a manual page" \
       sh -c "printf '.TH T 1\n.SH NAME\nt\n' | groff -man -z -ww" ;;

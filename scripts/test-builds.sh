@@ -17,7 +17,8 @@
 set -eu
 cd "$(dirname "$0")/.."
 [ $# -ge 1 ] || { echo "usage: $0 PRESET..." >&2; exit 2; }
-jobs=$(getconf _NPROCESSORS_ONLN 2>/dev/null || nproc)
+# The processors this run may use (nproc keeps to those taskset gives it).
+jobs=$(nproc 2>/dev/null || getconf _NPROCESSORS_ONLN)
 logs=build/logs
 mkdir -p "$logs"
 
@@ -46,8 +47,10 @@ for preset in "$@"; do
   if [ "$status" -eq 0 ]; then
     echo "$preset: configured and built in $seconds s"
   else
-    echo "$preset: the build failed (exit code $status); the end of $logs/$preset.log:" >&2
-    tail -n 60 "$logs/$preset.log" >&2
+    echo "$preset: the build failed (exit code $status); its first errors, then the end of $logs/$preset.log:" >&2
+    grep -m 10 -E 'error|FAILED:' "$logs/$preset.log" >&2 || true
+    echo "..." >&2
+    tail -n 40 "$logs/$preset.log" >&2
     failed="$failed $preset"
   fi
 done
@@ -69,16 +72,21 @@ wine_builds=""
 for preset in "$@"; do
   if [ -d "build/$preset/wine" ]; then wine_builds="$wine_builds $preset"; fi
 done
+# A test that hangs fails after 15 minutes; the longest take about a minute
+# on two processors.
 run_suites() {
   ctest --test-dir "$all" --parallel "$jobs" --output-on-failure --no-tests=error \
-    --resource-spec-file "$all/resources.json" "$@"
+    --timeout 900 --resource-spec-file "$all/resources.json" "$@"
 }
 start=$(date +%s)
 first_log=$all/Testing/Temporary/LastTest.log
+# CTest leaves the list of an earlier run's failures when a run passes: a
+# run that fails before it writes its own must not be taken for that one.
+rm -f "$all/Testing/Temporary/LastTestsFailed.log"
 if ! run_suites; then
   # The first run's log is the one that tells of skips; a second run
   # writes its own.
-  cp "$first_log" "$all/first-run.log"
+  cp "$first_log" "$all/first-run.log" 2>/dev/null || true
   first_log=$all/first-run.log
   # Only tests of builds under Wine are run again.
   failed_list="$all/Testing/Temporary/LastTestsFailed.log"
@@ -93,7 +101,10 @@ if ! run_suites; then
     exit 1
   fi
   echo "run once more, under Wine:" $(cut -d: -f2- "$failed_list")
-  run_suites --rerun-failed
+  run_suites --rerun-failed || {
+    echo "tests failed under Wine twice" >&2
+    exit 1
+  }
 fi
 echo "all suites done in $(($(date +%s) - start)) s"
 
