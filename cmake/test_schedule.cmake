@@ -12,10 +12,11 @@
 #   the door's pause past that, so the line was split as documented;
 # - appending a line in the moment between the copy's last write and its
 #   rename, found by looking at the copy every 200 us;
-# - Ctrl-C on Wine's console: on a loaded machine TX_CLEAN.EXE showed ^C
-#   and was then killed (SIGKILL, exit code 137) instead of ending with 255;
-#   the program asks Windows to end it from its console-event thread, and
-#   Wine ended it so in one run of the suites beside other tests.
+# - Ctrl-C on Wine's console: TX_CLEAN.EXE showed ^C and was then killed
+#   (SIGKILL, exit code 137) instead of ending with 255. The program asks
+#   Windows to end it from its console-event thread; Wine ended it so once
+#   beside other tests and, more rarely, once alone, where a test under Wine
+#   that fails is run once more.
 set(tx_alone_tests
     TxCleanBeside.ADoorAppendingWhileItRuns
     TxCleanFaults.LinesAppendedDuringTheRewriteAreKept
