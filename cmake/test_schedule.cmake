@@ -39,8 +39,9 @@ set(tx_kind_kills TxCleanFaults.KilledPartWayThrough)
 set(tx_kind_rotation TxCleanBeside.ALogRotatedUnderIt)
 
 # Tests that write gigabytes: each takes a slot of "disk", of which a run of
-# several builds' suites has few (scripts/test-builds.sh), so that their
-# copies do not fill the disk together.
+# several builds' suites has one for every 8 GiB free, at most 4
+# (scripts/test-builds.sh), so that their copies do not fill the disk
+# together.
 set(tx_disk_tests LargeLog.TxCleanRewritesALogPast4GiB)
 
 # Tests that take long, started early for the same reason.

@@ -1,12 +1,13 @@
 #!/bin/sh
 # Configures and builds the given presets all at once, each with warnings as
 # errors, then runs the test suites of every build in one CTest run, so that
-# the machine's processors are shared among them all: a test that acts at a
-# chosen moment still runs alone among its kind in its build's suite
-# (cmake/test_schedule.cmake), and the tests that write gigabytes share a few
-# slots among all builds. Then the programs of every build must make the same
-# reports and cleaned logs as the first build's (a native one). Ends with the
-# list of skipped tests and their reasons.
+# the machine's processors are shared among them all: a test that needs the
+# machine quiet runs alone, one that acts at a chosen moment runs alone
+# among its kind in its build's suite (cmake/test_schedule.cmake), and the
+# tests that write gigabytes share a few slots among all builds, as many as
+# the free disk holds copies (at most 4). Then the programs of every build
+# must make the same reports and cleaned logs as the first build's (a native
+# one). Ends with the list of skipped tests and their reasons.
 #
 #   scripts/test-builds.sh release windows windows-i686 linux-aarch64 ...
 #
@@ -64,9 +65,15 @@ mkdir -p "$all"
   echo "# The test suites of the builds: $*"
   for preset in "$@"; do echo "subdirs([==[$(pwd)/build/$preset]==])"; done
 } >"$all/CTestTestfile.cmake"
-cat >"$all/resources.json" <<'EOF'
+# The tests that write a 5 GiB copy take a slot of "disk" each: one slot for
+# every 8 GiB free where the tests make their files, at least 1, at most 4.
+free_kib=$(df -Pk "${TMPDIR:-/tmp}" | awk 'NR == 2 { print $4 }')
+disk_slots=$((free_kib / (8 * 1024 * 1024)))
+[ "$disk_slots" -ge 1 ] || disk_slots=1
+[ "$disk_slots" -le 4 ] || disk_slots=4
+cat >"$all/resources.json" <<EOF
 { "version": { "major": 1, "minor": 0 },
-  "local": [ { "disk": [ { "id": "0", "slots": 2 } ] } ] }
+  "local": [ { "disk": [ { "id": "0", "slots": $disk_slots } ] } ] }
 EOF
 wine_builds=""
 for preset in "$@"; do
