@@ -17,16 +17,16 @@ trap cleanup EXIT
 failed=0
 
 # works PACKAGE WHAT COMMAND...: runs the command, its output kept aside;
-# when it fails, says which package's tool failed and how.
+# when it fails, says which package's tool failed and how, and is false.
 works() {
   package=$1 what=$2
   shift 2
-  if ! "$@" >"$work/out" 2>&1; then
-    echo "check-tools: $what failed, though the package $package is installed:" >&2
-    sed -n '1,5s/^/  /p' "$work/out" >&2
-    echo "  (reinstall it: apt-get install --reinstall $package)" >&2
-    failed=1
-  fi
+  "$@" >"$work/out" 2>&1 && return 0
+  echo "check-tools: $what failed, though the package $package is installed:" >&2
+  sed -n '1,5s/^/  /p' "$work/out" >&2
+  echo "  (reinstall it: apt-get install --reinstall $package)" >&2
+  failed=1
+  return 1
 }
 
 # A C program that ends with exit code 7, so that a run that does nothing
@@ -43,6 +43,11 @@ compiles() { # compiler source output [flags...]
   shift 3
   rm -f "$output"
   "$compiler" "$@" "$source" -o "$output" && [ -s "$output" ]
+}
+# runs_7 COMPILER SOURCE OUTPUT [FLAGS...]: compiles the program, which then
+# has to run and end with 7.
+runs_7() {
+  compiles "$@" && exits_7 "$3"
 }
 # built COMPILER OUTPUT: a program to run another package's tool on, made
 # by the compiler of a package checked before; false when there is none.
@@ -72,7 +77,7 @@ for package in "$@"; do
     cmake) works "$package" "cmake --version" cmake --version ;;
     ninja-build) works "$package" "ninja --version" ninja --version ;;
     g++) works "$package" "g++ compiling a program that runs" \
-      sh -c "g++ -std=c++20 '$work/seven.cpp' -o '$work/native' && { '$work/native'; [ \$? -eq 7 ]; }" ;;
+      runs_7 g++ "$work/seven.cpp" "$work/native" -std=c++20 ;;
     fiu-utils) works "$package" "fiu-run starting a program" fiu-run -x true ;;
     acl) works "$package" "getfacl reading a file's access control list" getfacl -n "$work/seven.c" ;;
     attr) works "$package" "getfattr listing a file's attributes" getfattr -d "$work/seven.c" ;;
@@ -103,9 +108,11 @@ for package in "$@"; do
       works "$package" "$triple-gcc compiling a program" compiles "$triple-gcc" "$work/seven.c" "$work/$triple"
       ;;
     g++-i686-linux-gnu)
-      works "$package" "i686-linux-gnu-gcc compiling a program that runs through its loader" \
-        sh -c "i686-linux-gnu-gcc '$work/seven.c' -o '$work/i686' &&
-          { /usr/i686-linux-gnu/lib/ld-linux.so.2 --library-path /usr/i686-linux-gnu/lib '$work/i686'; [ \$? -eq 7 ]; }"
+      if works "$package" "i686-linux-gnu-gcc compiling a program" \
+        compiles i686-linux-gnu-gcc "$work/seven.c" "$work/i686"; then
+        works "$package" "the i386 loader running an i386 program" \
+          exits_7 /usr/i686-linux-gnu/lib/ld-linux.so.2 --library-path /usr/i686-linux-gnu/lib "$work/i686"
+      fi
       ;;
     qemu-user)
       for cpu in aarch64:aarch64-linux-gnu arm:arm-linux-gnueabihf; do
@@ -116,10 +123,9 @@ for package in "$@"; do
         fi
       done
       ;;
-    clang) works "$package" "clang compiling a program that runs" \
-      sh -c "clang '$work/seven.c' -o '$work/clang' && { '$work/clang'; [ \$? -eq 7 ]; }" ;;
+    clang) works "$package" "clang compiling a program that runs" runs_7 clang "$work/seven.c" "$work/clang" ;;
     libc++-14-dev) works "$package" "clang++ -stdlib=libc++ compiling a program that runs" \
-      sh -c "clang++ -std=c++20 -stdlib=libc++ '$work/seven.cpp' -o '$work/libcxx' && { '$work/libcxx'; [ \$? -eq 7 ]; }" ;;
+      runs_7 clang++ "$work/seven.cpp" "$work/libcxx" -std=c++20 -stdlib=libc++ ;;
     googletest) works "$package" "GoogleTest's sources in /usr/src/googletest" \
       test -f /usr/src/googletest/CMakeLists.txt ;;
     libclang-rt-14-dev) works "$package" "clang linking a libFuzzer harness" \
