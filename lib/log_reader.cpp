@@ -30,8 +30,16 @@ std::size_t read_more(LogReader& r) {
     r.pos = 0;
     r.end = keep;
   }
-  const std::size_t n = read_some(r.file, r.buf + r.end, r.cap - r.end, kReadLog);
+  std::size_t n = 0;
+  if (!r.at_offsets) {
+    n = read_some(r.file, r.buf + r.end, r.cap - r.end, kReadLog);
+  } else if (const std::uint64_t at = r.buf_offset + r.end; at < r.limit) {
+    const auto want =
+        static_cast<std::size_t>(std::min<std::uint64_t>(r.cap - r.end, r.limit - at));
+    n = read_at(r.file, r.buf + r.end, want, at, kReadLog);
+  }
   if (n == 0) r.at_eof = true;
+  r.seen = std::max(r.seen, r.buf_offset + r.end + n);
   return n;
 }
 
@@ -51,8 +59,12 @@ void fill(LogReader& r) {
 // Consumes the line end that starts with the CR at index cr.
 void consume_line_end(LogReader& r, std::size_t cr) {
   r.pos = cr + 1;
+  r.last_end = LineEnd::kLoneCR;
   if (r.pos < r.end) {
-    if (r.buf[r.pos] == kLF) ++r.pos;
+    if (r.buf[r.pos] == kLF) {
+      ++r.pos;
+      r.last_end = LineEnd::kCRLF;
+    }
   } else {
     r.skip_lf = true;
   }
@@ -70,6 +82,7 @@ bool reach_line_start(LogReader& r, More&& more, SkipRest&& skip_rest) {
       if (r.at_eof) {
         // A long line that runs to the end of the file ends with it; text
         // the file may still grow by starts a line of its own.
+        if (r.skipping) r.last_end = LineEnd::kNone;
         r.skipping = false;
         return false;
       }
@@ -78,7 +91,10 @@ bool reach_line_start(LogReader& r, More&& more, SkipRest&& skip_rest) {
     }
     if (r.skip_lf) {
       r.skip_lf = false;
-      if (r.buf[r.pos] == kLF) ++r.pos;
+      if (r.buf[r.pos] == kLF) {
+        ++r.pos;
+        r.last_end = LineEnd::kCRLF;
+      }
       continue;
     }
     if (r.skipping) {
@@ -223,13 +239,22 @@ bool next_line(LogReader& r, LogLine& line) {
   for (;;) {
     if (const char* cr = find_byte(r.buf + scanned, r.end - scanned, kCR)) {
       const auto at = static_cast<std::size_t>(cr - r.buf);
+      if (at + 1 == r.end && !r.at_eof && !(r.pos == 0 && r.end == r.cap)) {
+        // Whether an LF follows is in the bytes not read yet.
+        const std::size_t before = r.pos;
+        fill(r);
+        scanned = at - before;
+        continue;
+      }
       line = {std::string_view(r.buf + r.pos, at - r.pos), r.buf_offset + r.pos, false};
       consume_line_end(r, at);
       return true;
     }
     if (r.at_eof) {
+      if (r.whole_lines && !r.ctrlz) return false;
       line = {std::string_view(r.buf + r.pos, r.end - r.pos), r.buf_offset + r.pos, false};
       r.pos = r.end;
+      r.last_end = LineEnd::kNone;
       return true;
     }
     if (r.pos == 0 && r.end == r.cap) {
@@ -249,6 +274,35 @@ bool next_line(LogReader& r, LogLine& line) {
 std::uint64_t finish_cut_line(LogReader& r) {
   skip_to_line_start(r);
   return r.cut_length;
+}
+
+bool next_piece(LogReader& r, std::string_view& piece) {
+  for (;;) {
+    if (!r.skipping) {
+      skip_to_line_start(r);
+      return false;
+    }
+    if (r.pos == r.end) {
+      if (r.at_eof) {
+        skip_to_line_start(r);
+        return false;
+      }
+      fill(r);
+      continue;
+    }
+    const char* cr = find_byte(r.buf + r.pos, r.end - r.pos, kCR);
+    piece = std::string_view(r.buf + r.pos,
+                             static_cast<std::size_t>((cr ? cr : r.buf + r.end) - (r.buf + r.pos)));
+    skip_rest_counted(r);
+    if (!piece.empty()) return true;
+  }
+}
+
+void restart_reader(LogReader& r, std::uint64_t offset, bool skip_lf) {
+  r.buf_offset = offset;
+  r.pos = r.end = r.scanned = 0;
+  r.at_eof = r.ctrlz = r.skipping = false;
+  r.skip_lf = skip_lf;
 }
 
 bool next_block(LogReader& r, LogBlock& block) {

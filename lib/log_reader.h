@@ -26,6 +26,13 @@ inline constexpr char kCR = '\r';
 inline constexpr char kLF = '\n';
 inline constexpr char kCtrlZ = '\x1a';
 
+// How the last line that was passed ended.
+enum class LineEnd {
+  kCRLF,
+  kLoneCR,  // a CR without an LF behind it (also a CR at the end of the log)
+  kNone,    // the end of the log, or a Ctrl-Z
+};
+
 struct LogReader {
   Handle file = kNoHandle;
   char* buf = nullptr;
@@ -39,6 +46,12 @@ struct LogReader {
   bool skip_lf = false;          // the last line ended in a CR at the end of the data read
   bool skipping = false;         // inside the rest of a line longer than the buffer
   std::uint64_t cut_length = 0;  // full length of that line, counted while skipping
+  LineEnd last_end = LineEnd::kNone;
+  // For a copy of a log that may grow while it is read (see restart_reader):
+  bool whole_lines = false;  // next_line holds back a last line that has no line end yet
+  bool at_offsets = false;   // reads name their offset: the file position plays no part
+  std::uint64_t seen = 0;    // the end of the bytes read so far
+  std::uint64_t limit = ~std::uint64_t{0};  // with at_offsets: the file is read only up to here
   // Used by next_hit only:
   std::size_t scanned = 0;  // places of buf below this have been searched (none below pos)
   bool count = false;       // count the lines passed in lines
@@ -70,12 +83,28 @@ struct LogBlock {
 
 void attach_reader(LogReader& r, Handle h, char* buf, std::size_t cap);
 
-// The next line, or false when the log has ended.
+// The next line, or false when the log has ended. Once it returns, r.last_end
+// tells how the line ended (for a line that is not cut): a CR is looked
+// past for its LF, reading on when the CR ends the bytes read. With
+// whole_lines set, a last line without a line end at the end of the file is
+// not returned (false) until the file has more or whole_lines is cleared; the
+// line in front of a Ctrl-Z is whole.
 bool next_line(LogReader& r, LogLine& line);
 
 // After next_line returned a cut line: skips the rest of it and returns the
-// line's full length, line end not counted.
+// line's full length, line end not counted; r.last_end tells how it ended.
 std::uint64_t finish_cut_line(LogReader& r);
+
+// After next_line returned a cut line: the next piece of the rest of it,
+// up to its line end, a Ctrl-Z or the end of the file; false once the line
+// has ended (then as after finish_cut_line).
+bool next_piece(LogReader& r, std::string_view& piece);
+
+// For a reader with at_offsets set: reads on from offset, a line start (the
+// bytes buffered are dropped, so that what the file holds there now is read),
+// with skip_lf telling that the line in front ended in a CR whose LF may
+// still come. The log may have ended at a Ctrl-Z before: it is read afresh.
+void restart_reader(LogReader& r, std::uint64_t offset, bool skip_lf);
 
 // The next block of whole lines, or false when the log has ended.
 bool next_block(LogReader& r, LogBlock& block);

@@ -1,5 +1,6 @@
 #include "out_file.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform.h"
@@ -28,11 +29,26 @@ void count_written(OutFile& f, std::size_t n) {
   }
 }
 
+// Writes n bytes, or compares them with the file's.
+void put(OutFile& f, const char* p, std::size_t n) {
+  if (!f.compare) {
+    write_all(f.file, p, n, f.write_site);
+    return;
+  }
+  char there[16 * 1024];
+  for (std::size_t done = 0; done < n && !f.differs;) {
+    const std::size_t want = std::min(n - done, sizeof there);
+    const std::size_t got = read_at(f.file, there, want, f.written + done, f.write_site);
+    f.differs = got != want || std::memcmp(there, p + done, want) != 0;
+    done += want;
+  }
+}
+
 }  // namespace
 
 void flush_out(OutFile& f) {
   if (f.len == 0) return;
-  write_all(f.file, f.buf, f.len, f.write_site);
+  put(f, f.buf, f.len);
   count_written(f, f.len);
   f.len = 0;
 }
@@ -41,7 +57,7 @@ void write_bytes(OutFile& f, std::string_view bytes) {
   if (bytes.size() > f.cap - f.len) {
     flush_out(f);
     if (bytes.size() >= f.cap) {
-      write_all(f.file, bytes.data(), bytes.size(), f.write_site);
+      put(f, bytes.data(), bytes.size());
       count_written(f, bytes.size());
       return;
     }

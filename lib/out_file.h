@@ -25,6 +25,11 @@ struct OutFile {
   std::uint64_t writeback_step = 0;
   std::uint64_t written = 0;
   std::uint64_t written_back = 0;
+  // With compare set, nothing is written: the bytes are compared with what
+  // the file holds at their place, and differs tells whether any differ
+  // (or the file ends before them).
+  bool compare = false;
+  bool differs = false;
 };
 
 void attach_out(OutFile& f, Handle h, char* buf, std::size_t cap, Site write_site, Site close_site);

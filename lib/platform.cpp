@@ -3,6 +3,7 @@
 // in platform_posix.cpp and platform_win32.cpp.
 #include "platform.h"
 
+#include <iterator>
 #include <string>
 
 #include "platform_system.h"
@@ -14,10 +15,11 @@ namespace {
 
 sys::ConsoleKind g_console;
 
-// Up to two files: the copy, and while it is moved, the copy it is made from.
-// A stop reads these on its own (in a signal handler, or on the thread of a
-// console event), so they change only while stops are held off.
-std::string g_remove_on_stop[2];
+// The temporary files alive: at most two at once (a copy, and while it is
+// moved, the copy it is made from), with room to spare. A stop reads these on
+// its own (in a signal handler, or on the thread of a console event), so
+// they change only while stops are held off.
+std::string g_remove_on_stop[4];
 
 }  // namespace
 
@@ -35,9 +37,22 @@ void stop_run(int code) {
   sys::exit_process(code);
 }
 
-void set_remove_on_stop(const std::string& path, int slot) {
+int add_stop_file(const std::string& path) {
+  int slot = -1;
   sys::hold_stops();
-  g_remove_on_stop[static_cast<std::size_t>(slot)] = path;
+  for (std::size_t i = 0; i < std::size(g_remove_on_stop) && slot < 0; ++i) {
+    if (!g_remove_on_stop[i].empty()) continue;
+    g_remove_on_stop[i] = path;
+    slot = static_cast<int>(i);
+  }
+  sys::release_stops();
+  return slot;
+}
+
+void end_stop_file(int slot) {
+  if (slot < 0) return;
+  sys::hold_stops();
+  g_remove_on_stop[static_cast<std::size_t>(slot)].clear();
   sys::release_stops();
 }
 

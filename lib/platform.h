@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "handle.h"
 #include "site.h"
@@ -57,6 +58,10 @@ struct FileId {
   std::uint32_t group = 0;
   std::uint64_t links = 1;  // names the file has
   std::uint64_t size = 0;
+  // When its bytes last changed, and when the file itself last changed (a
+  // write, a truncation, new rights), in nanoseconds of the wall clock.
+  std::int64_t modified_ns = 0;
+  std::int64_t changed_ns = 0;
 };
 
 inline bool same_file(const FileId& a, const FileId& b) {
@@ -95,6 +100,16 @@ Renamed rename_over(const std::string& from, const std::string& to);
 // Removes path (a file or a link, never what a link points to); false when
 // that fails.
 bool remove_file(const std::string& path);
+
+// The names of the entries in directory dir; none when it cannot be read.
+std::vector<std::string> names_in_dir(const std::string& dir);
+
+// Marks a file this run made as in use for as long as the run has it open.
+void mark_in_use(Handle h);
+
+// Removes path when it is a regular file of this user's, of one name, that
+// no process has marked in use (mark_in_use); false when it stays.
+bool remove_if_unused(const std::string& path);
 
 // Gives the copy the log's owner and group where the run may (id), and its
 // permission bits, access control list and other extended attributes.
@@ -140,6 +155,17 @@ Lease take_lease(Handle log);
 // True when a writer opened (or truncated) the log since take_lease.
 bool lease_broken();
 void drop_lease(Handle log);
+
+// Sleeps until a writer breaks the lease (lease_broken), or ms have passed.
+void wait_for_lease_break(unsigned ms);
+
+// The wall clock, in nanoseconds, as file times count.
+std::int64_t wall_clock_ns();
+
+// How far apart two file times of this file, id as it was looked at, can be
+// told: a write less than this after the last one may leave its times as
+// they were.
+std::int64_t time_step_ns(Handle h, const FileId& id);
 
 void sleep_us(unsigned us);
 // Milliseconds from some fixed moment, never going back.

@@ -3,11 +3,13 @@
 #include <acl/libacl.h>
 #include <attr/error_context.h>
 #include <attr/libattr.h>
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -97,7 +99,9 @@ FileId id_of(const struct stat& st) {
           st.st_uid,
           st.st_gid,
           static_cast<std::uint64_t>(st.st_nlink),
-          static_cast<std::uint64_t>(st.st_size)};
+          static_cast<std::uint64_t>(st.st_size),
+          static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec,
+          static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1'000'000'000 + st.st_ctim.tv_nsec};
 }
 
 // Failures to copy attributes come back as the call's result; libattr's own
@@ -335,6 +339,37 @@ Renamed rename_over(const std::string& from, const std::string& to) {
 
 bool remove_file(const std::string& path) { return ::unlink(path.c_str()) == 0; }
 
+std::vector<std::string> names_in_dir(const std::string& dir) {
+  std::vector<std::string> names;
+  DIR* d = ::opendir(dir.c_str());
+  if (d == nullptr) return names;
+  while (const dirent* e = ::readdir(d)) names.emplace_back(e->d_name);
+  ::closedir(d);
+  return names;
+}
+
+// The mark is an exclusive lock on the file, which lives as long as the
+// descriptor: a run that is killed leaves its file unlocked.
+void mark_in_use(Handle h) {
+  while (::flock(static_cast<int>(h), LOCK_EX) != 0 && errno == EINTR) {
+  }
+}
+
+bool remove_if_unused(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st {};
+  struct stat at_name {};
+  // Only what the lock shows unused, and only while the name still leads to
+  // the file locked.
+  const bool removed = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1 &&
+                       st.st_uid == ::geteuid() && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+                       ::lstat(path.c_str(), &at_name) == 0 && at_name.st_dev == st.st_dev &&
+                       at_name.st_ino == st.st_ino && ::unlink(path.c_str()) == 0;
+  ::close(fd);
+  return removed;
+}
+
 void copy_owner_and_attributes(Handle copy, const std::string& copy_path, Handle log,
                                const std::string& log_path, const FileId& id, Site site) {
   const int fd = static_cast<int>(copy);
@@ -423,6 +458,32 @@ bool lease_broken() { return g_lease_broken != 0; }
 
 void drop_lease(Handle log) {
   if (g_lease_fd.exchange(-1) >= 0) ::fcntl(static_cast<int>(log), F_SETLEASE, F_UNLCK);
+}
+
+void wait_for_lease_break(unsigned ms) {
+  struct timespec t {
+    static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1'000'000L
+  };
+  // The lease's signal ends the sleep; any other starts it again for the rest.
+  while (g_lease_broken == 0 && ::nanosleep(&t, &t) != 0 && errno == EINTR) {
+  }
+}
+
+std::int64_t wall_clock_ns() { return static_cast<std::int64_t>(sys::fine_clock()); }
+
+std::int64_t time_step_ns(Handle h, const FileId& id) {
+  // FAT keeps the time of a write to 2 seconds, and a file system that keeps
+  // whole seconds (an ext4 of small inodes) shows times without a fraction.
+  struct statfs fs {};
+  constexpr long kMsdos = 0x4d44;
+  if (::fstatfs(static_cast<int>(h), &fs) == 0 && static_cast<long>(fs.f_type) == kMsdos)
+    return 2'000'000'000;
+  if (id.modified_ns % 1'000'000'000 == 0 && id.changed_ns % 1'000'000'000 == 0)
+    return 1'000'000'000;
+  // Others take the time of a write from the clock that moves once a tick.
+  struct timespec tick {};
+  if (::clock_getres(CLOCK_REALTIME_COARSE, &tick) != 0) return 20'000'000;
+  return 2 * (static_cast<std::int64_t>(tick.tv_sec) * 1'000'000'000 + tick.tv_nsec);
 }
 
 void sleep_us(unsigned us) {

@@ -92,6 +92,12 @@ int error_number(DWORD e) {
   return static_cast<int>(e);
 }
 
+// Windows counts file times in 100 ns steps from 1601.
+std::int64_t ns_of(FILETIME t) {
+  const auto ticks = (static_cast<std::int64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime;
+  return (ticks - 116'444'736'000'000'000) * 100;
+}
+
 bool info_of(HANDLE h, FileId& id) {
   BY_HANDLE_FILE_INFORMATION info;
   if (!::GetFileInformationByHandle(h, &info)) return false;
@@ -102,6 +108,8 @@ bool info_of(HANDLE h, FileId& id) {
   id.group = 0;
   id.links = info.nNumberOfLinks;
   id.size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+  id.modified_ns = ns_of(info.ftLastWriteTime);
+  id.changed_ns = id.modified_ns;
   return true;
 }
 
@@ -338,6 +346,39 @@ Renamed rename_over(const std::string& from, const std::string& to) {
   return Renamed::kFailed;
 }
 
+std::vector<std::string> names_in_dir(const std::string& dir) {
+  std::vector<std::string> names;
+  WIN32_FIND_DATAA found;
+  const HANDLE h = ::FindFirstFileA(join_path(dir, "*").c_str(), &found);
+  if (h == INVALID_HANDLE_VALUE) return names;
+  do {
+    names.emplace_back(found.cFileName);
+  } while (::FindNextFileA(h, &found));
+  ::FindClose(h);
+  return names;
+}
+
+// The run's own open handle is the mark: while it is open, no other handle
+// can be opened without sharing.
+void mark_in_use(Handle) {}
+
+bool remove_if_unused(const std::string& path) {
+  // Opened without sharing, which fails while any other process has it open,
+  // and removed as this handle closes.
+  const HANDLE h = ::CreateFileA(path.c_str(), DELETE | FILE_READ_ATTRIBUTES, 0, nullptr,
+                                 OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  BY_HANDLE_FILE_INFORMATION info;
+  FILE_DISPOSITION_INFO gone{TRUE};
+  const bool removed =
+      ::GetFileInformationByHandle(h, &info) &&
+      (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0 &&
+      info.nNumberOfLinks == 1 &&
+      ::SetFileInformationByHandle(h, FileDispositionInfo, &gone, sizeof gone);
+  ::CloseHandle(h);
+  return removed;
+}
+
 bool remove_file(const std::string& path) {
   if (::DeleteFileA(path.c_str())) return true;
   // A link to a directory goes the way a directory does.
@@ -482,6 +523,26 @@ Lease take_lease(Handle log) {
 bool lease_broken() { return false; }
 
 void drop_lease(Handle) {}
+
+// Windows has no leases: nothing breaks one.
+void wait_for_lease_break(unsigned ms) { ::Sleep(ms); }
+
+std::int64_t wall_clock_ns() {
+  FILETIME now;
+  ::GetSystemTimePreciseAsFileTime(&now);
+  return ns_of(now);
+}
+
+// FAT keeps the time of a write to 2 seconds; NTFS takes it from the system
+// time, which moves once a tick of about 16 ms.
+std::int64_t time_step_ns(Handle h, const FileId&) {
+  wchar_t fs[MAX_PATH + 1] = {};
+  if (::GetVolumeInformationByHandleW(handle_of(h), nullptr, 0, nullptr, nullptr, nullptr, fs,
+                                      MAX_PATH) &&
+      fs[0] == L'F' && fs[1] == L'A' && fs[2] == L'T')
+    return 2'000'000'000;
+  return 40'000'000;
+}
 
 void sleep_us(unsigned us) { ::Sleep((us + 999) / 1000); }
 

@@ -6,8 +6,8 @@
 #include "program.h"
 #include "report.h"
 #include "run_error.h"
+#include "temp_file.h"
 #include "tx_view.h"
-#include "unique_file.h"
 
 namespace tx::view {
 
@@ -64,22 +64,20 @@ constexpr unsigned kInUseWaitUs = 20'000;
 void create_report(OutFile& f, const std::string& dir, std::string_view name, char* buf,
                    std::size_t cap, Site write_site, Site close_site) {
   const std::string path = join_path(dir, name);
-  std::string temp;
-  const Handle h = create_unique_file(dir, "TXV", true, temp);
-  if (h == kNoHandle) refuse(Refusal::kCannotWrite, path);
+  TempFile temp;
+  if (!create_temp_file(temp, dir, "TXV", true, close_site)) refuse(Refusal::kCannotWrite, path);
   // Where another run's report cannot be replaced while it is written, that
   // run is given a few seconds to finish.
-  Renamed done = rename_over(temp, path);
+  Renamed done = rename_temp_over(temp, path);
   for (int waits = 0; done == Renamed::kInUse && waits < kInUseWaits; ++waits) {
     sleep_us(kInUseWaitUs);
-    done = rename_over(temp, path);
+    done = rename_temp_over(temp, path);
   }
   if (done != Renamed::kDone) {
-    close_file(h, close_site);
+    close_file(temp.file, close_site);
     refuse(Refusal::kCannotWrite, path);  // the stop removes the new file
   }
-  set_remove_on_stop("");
-  attach_out(f, h, buf, cap, write_site, close_site);
+  attach_out(f, temp.file, buf, cap, write_site, close_site);
 }
 
 // One line of the report: plain in ASC, after the colour in ANS.

@@ -1,0 +1,97 @@
+#include "temp_file.h"
+
+#include <cstdint>
+#include <cstdio>
+
+#include "program.h"
+
+namespace tx {
+namespace {
+
+// The names create_temp_file makes: stem, five hex digits, ".TMP".
+bool is_temp_name(std::string_view name, std::string_view stem) {
+  if (name.size() != stem.size() + 9 || name.substr(0, stem.size()) != stem ||
+      name.substr(stem.size() + 5) != ".TMP")
+    return false;
+  for (char c : name.substr(stem.size(), 5))
+    if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'))) return false;
+  return true;
+}
+
+// Files a run that was killed left in dir.
+void remove_left_over(const std::string& dir, std::string_view stem) {
+  for (const std::string& name : names_in_dir(dir))
+    if (is_temp_name(name, stem)) remove_if_unused(join_path(dir, name));
+}
+
+void end_life(TempFile& t) {
+  end_stop_file(t.stop_slot);
+  t.stop_slot = -1;
+}
+
+enum class Made { kDone, kTaken, kFailed };
+
+// Made and marked in use. kTaken when another file had the name first, or
+// a cleaning run took the new file for a left-over one in the moment before
+// the mark.
+Made make(TempFile& t, bool shared, Site site) {
+  t.stop_slot = add_stop_file(t.path);
+  t.file = create_new_file(t.path, shared);
+  FileId at_name;
+  if (t.file == kNoHandle) {
+    end_life(t);
+    return path_id(t.path, at_name) ? Made::kTaken : Made::kFailed;
+  }
+  mark_in_use(t.file);
+  if (path_id(t.path, at_name) && same_file(at_name, file_id(t.file, site))) return Made::kDone;
+  close_file(t.file, site);
+  t.file = kNoHandle;
+  end_life(t);
+  return Made::kTaken;
+}
+
+}  // namespace
+
+bool create_temp_file(TempFile& t, const std::string& dir, std::string_view stem, bool shared,
+                      Site site) {
+  remove_left_over(dir, stem);
+  std::uint32_t n = run_nonce();
+  for (int tries = 0; tries < 1000; ++tries, n = n * 1103515245u + 12345u) {
+    char digits[8];
+    std::snprintf(digits, sizeof digits, "%05X", static_cast<unsigned>(n & 0xFFFFF));
+    t.path = join_path(dir, std::string(stem) + digits + ".TMP");
+    FileId existing;
+    if (path_id(t.path, existing)) continue;
+    // Taken in the moment between the look and the create: the next name.
+    const Made made = make(t, shared, site);
+    if (made != Made::kTaken) return made == Made::kDone;
+  }
+  return false;
+}
+
+bool create_temp_file_at(TempFile& t, const std::string& path, Site site) {
+  t.path = path;
+  FileId existing;
+  if (path_id(path, existing) && !remove_file(path)) return false;
+  return make(t, false, site) == Made::kDone;
+}
+
+Renamed rename_temp_over(TempFile& t, const std::string& to) {
+  const Renamed done = rename_over(t.path, to);
+  if (done == Renamed::kDone) end_life(t);
+  return done;
+}
+
+bool replace_with_temp(TempFile& t, const std::string& to, Site site) {
+  if (!replace_file(t.path, to, site)) return false;
+  end_life(t);
+  return true;
+}
+
+bool remove_temp_file(TempFile& t) {
+  const bool removed = remove_file(t.path);
+  end_life(t);
+  return removed;
+}
+
+}  // namespace tx

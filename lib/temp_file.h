@@ -1,0 +1,54 @@
+// A new file under a temporary name, on its way to a name of its own: both
+// programs make their files this way (TX_VIEW's reports, TX_CLEAN's copies)
+// and put them in place with a rename.
+//
+// A temporary file has a life. Creating it names it for removal on a stop
+// (run-time error, keyboard break, termination signal); putting it in place
+// under its own name, or removing it, ends that. While its run lives, the
+// file is marked in use (a lock on it, or on Windows the run's open handle),
+// so that a later run can tell a file left by a run that was killed from one
+// that is still being written: the first is removed when the next file of
+// the same kind is made in that directory, the second is never touched.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "handle.h"
+#include "platform.h"
+#include "site.h"
+
+namespace tx {
+
+struct TempFile {
+  std::string path;
+  Handle file = kNoHandle;
+  int stop_slot = -1;  // where a stop finds its name; -1 once its life has ended
+};
+
+// Creates a new file stem + five hex digits + ".TMP" in dir (see
+// create_new_file for shared), trying further names while another file has
+// the one tried. Files of that form in dir that no living run has in use go
+// first. False when the create fails: path then holds the name tried. site
+// is the caller's for closing the file.
+bool create_temp_file(TempFile& t, const std::string& dir, std::string_view stem, bool shared,
+                      Site site);
+
+// Creates exactly path, afresh: an old file or link of that name (one a
+// killed run left) is removed, never written through. For a name that the
+// caller keeps other runs away from. False when that fails.
+bool create_temp_file_at(TempFile& t, const std::string& path, Site site);
+
+// Puts the file in the place of the entry to (rename_over); once done, it is
+// no temporary file any more.
+Renamed rename_temp_over(TempFile& t, const std::string& to);
+
+// The same with replace_file: false, with nothing changed, across file
+// systems.
+bool replace_with_temp(TempFile& t, const std::string& to, Site site);
+
+// Removes the file (open or closed); false when that fails. Its life ends
+// either way.
+bool remove_temp_file(TempFile& t);
+
+}  // namespace tx

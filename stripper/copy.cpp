@@ -1,0 +1,235 @@
+// The copy of a log's lines, stripped, into a new file.
+//
+// The copy is written to a new temporary file: TMP.LOG in the current
+// directory when that lies on the log's file system; otherwise, and when the
+// log itself is TMP.LOG, a file of its own name beside the log, so that the
+// rename never crosses file systems. The copy follows the log as it grows:
+// only whole lines go into it until the last pass.
+#include <algorithm>
+#include <cstring>
+
+#include "progress.h"
+#include "rewrite.h"
+#include "run_error.h"
+#include "strip.h"
+#include "tx_clean.h"
+
+namespace tx::clean {
+namespace {
+
+char IBUF[256 * 1024];
+char OBUF[256 * 1024];
+char g_raw[64 * 1024];  // lines longer than IBUF, and what follows a Ctrl-Z
+
+// The copy: TMP.LOG in the current directory, or a file of its own name.
+void create_copy() {
+  TempFile& t = R.temp;
+  if (R.id.device != current_dir_device(kStatCurrentDir)) {
+    if (!create_temp_file(t, dir_prefix(R.target), "TXC", false, kCloseTemp))
+      refuse(Refusal::kCannotWrite, t.path);
+    return;
+  }
+  FileId tmp_log, named;
+  const bool log_is_tmp_log =
+      path_id(kTempName, tmp_log) &&
+      (same_file(tmp_log, R.id) || (path_id(R.s, named) && same_file(named, tmp_log)));
+  // A TMP.LOG that is one of the logs this run was given is a log, not a
+  // left-over copy: it stays, and the copy takes a name of its own.
+  if (log_is_tmp_log || g_tmp_log_is_named) {
+    if (!create_temp_file(t, "./", "TXC", false, kCloseTemp)) refuse(Refusal::kCannotWrite, t.path);
+    return;
+  }
+  // The directory lock keeps every other run away from TMP.LOG.
+  if (!create_temp_file_at(t, kTempName, kCloseTemp)) refuse(Refusal::kCannotWrite, kTempName);
+}
+
+// Bytes [offset, offset + length) of the log, read again into the copy.
+void copy_bytes(CopyCursor& c, std::uint64_t offset, std::uint64_t length) {
+  while (length > 0) {
+    const std::size_t want =
+        static_cast<std::size_t>(std::min<std::uint64_t>(length, sizeof g_raw));
+    const std::size_t n = read_at(c.in.file, g_raw, want, offset, kReadLogAt);
+    if (n == 0) run_error(kLogChanged, kReadLogAt);
+    write_bytes(*c.out, std::string_view(g_raw, n));
+    offset += n;
+    length -= n;
+  }
+}
+
+void write_stripped(CopyCursor& c, std::string_view line) {
+  const std::size_t cut = strip_cut(line);
+  if (cut == 0) {
+    write_line(*c.out, line);
+  } else {
+    write_bytes(*c.out, line.substr(0, kSpecStart));
+    write_line(*c.out, line.substr(cut));
+  }
+  if (c.counts) progress_add(1);
+}
+
+// The line at offset, longer than the input buffer, whose first part the
+// reader gave as line: the rest is read in pieces until its end, then the
+// line is copied without its path, read again by its offsets. False, with
+// nothing copied, when it runs to the end of the log without a line end and
+// final is not set.
+bool copy_cut_line(CopyCursor& c, const LogLine& line, bool final) {
+  StripScan scan;
+  strip_feed(scan, line.text);
+  std::string_view piece;
+  while (next_piece(c.in, piece)) strip_feed(scan, piece);
+  const std::uint64_t length = scan.fed;
+  if (c.in.last_end == LineEnd::kNone && !c.in.ctrlz && !final) return false;
+  const std::uint64_t cut = strip_cut(scan, length);
+  if (cut == 0) {
+    copy_bytes(c, line.offset, length);
+  } else {
+    copy_bytes(c, line.offset, kSpecStart);
+    copy_bytes(c, line.offset + cut, length - cut);
+  }
+  write_bytes(*c.out, "\r\n");
+  if (c.counts) progress_add(1);
+  return true;
+}
+
+// Behind a Ctrl-Z, every byte as it stands.
+void copy_as_it_stands(CopyCursor& c) {
+  for (;;) {
+    const std::uint64_t limit = c.in.limit;
+    const std::size_t want =
+        static_cast<std::size_t>(std::min<std::uint64_t>(sizeof g_raw, limit - c.done));
+    const std::size_t n = want == 0 ? 0 : read_at(c.in.file, g_raw, want, c.done, kReadLog);
+    c.in.seen = std::max(c.in.seen, c.done + n);
+    if (n == 0) return;
+    if (c.ctrlz_pending) {
+      write_bytes(*c.out, "\x1a");
+      c.ctrlz_pending = false;
+    }
+    write_bytes(*c.out, std::string_view(g_raw, n));
+    c.done += n;
+  }
+}
+
+// The lines of the log from c.done on; see copy_more.
+void copy_lines(CopyCursor& c, bool final) {
+  c.held = false;
+  if (!c.ctrlz) {
+    LogReader& r = c.in;
+    restart_reader(r, c.done, c.skip_lf);
+    r.whole_lines = !final;
+    LogLine line;
+    while (next_line(r, line)) {
+      if (line.cut) {
+        if (!copy_cut_line(c, line, final)) {
+          c.held = true;
+          return;
+        }
+      } else {
+        write_stripped(c, line.text);
+      }
+      c.done = r.buf_offset + r.pos;
+      c.skip_lf = r.skip_lf;
+    }
+    if (!r.ctrlz) {
+      c.held = r.pos < r.end;
+      return;
+    }
+    // A Ctrl-Z ends the lines; the one it stands in was complete.
+    c.ctrlz = true;
+    c.ctrlz_pending = true;
+    c.skip_lf = false;
+    c.done = r.ctrlz_offset + 1;
+  }
+  copy_as_it_stands(c);
+}
+
+// The sample of the bytes in front of R.copy.done, from what the reader
+// holds where it can.
+void take_sample() {
+  const CopyCursor& c = R.copy;
+  R.sample_len = static_cast<std::size_t>(std::min<std::uint64_t>(c.done, sizeof R.sample));
+  const std::uint64_t from = c.done - R.sample_len;
+  if (from >= c.in.buf_offset && c.done <= c.in.buf_offset + c.in.end) {
+    std::memcpy(R.sample, c.in.buf + (from - c.in.buf_offset), R.sample_len);
+    return;
+  }
+  if (read_at(R.log, R.sample, R.sample_len, from, kReadLogAt) != R.sample_len)
+    run_error(kLogChanged, kCheckLog);
+}
+
+}  // namespace
+
+void start_copy(std::uint64_t unchanged) {
+  create_copy();
+  attach_out(R.OUT, R.temp.file, OBUF, sizeof OBUF, kWriteTemp, kCloseTemp);
+  R.OUT.writeback_step = 8 << 20;  // the copy goes to disk while it is made
+  // The lines in front of the first change go over as they stand.
+  copy_range(R.log, 0, unchanged, R.temp.file, kReadLog, kWriteTemp);
+  R.OUT.written = unchanged;
+  R.unchanged = unchanged;
+  R.copy = CopyCursor{};
+  attach_reader(R.copy.in, R.log, IBUF, sizeof IBUF);
+  R.copy.in.at_offsets = true;
+  R.copy.out = &R.OUT;
+  R.copy.counts = true;
+  R.copy.done = unchanged;
+  take_sample();
+}
+
+bool copy_more(bool final) {
+  const std::uint64_t seen_before = R.seen;
+  check_sample();
+  copy_lines(R.copy, final);
+  take_sample();
+  R.seen = std::max(R.seen, R.copy.in.seen);
+  return R.seen > seen_before;
+}
+
+void copy_held_as_it_stands() {
+  if (!R.copy.held) return;
+  const std::uint64_t rest = file_id(R.log, kStatLog).size - R.copy.done;
+  copy_bytes(R.copy, R.copy.done, rest);
+  R.copy.done += rest;
+  R.copy.held = false;
+  take_sample();
+}
+
+void check_sample() {
+  if (R.sample_len == 0) return;
+  char now[sizeof R.sample];
+  const std::uint64_t from = R.copy.done - R.sample_len;
+  if (read_at(R.log, now, R.sample_len, from, kReadLogAt) != R.sample_len ||
+      std::memcmp(now, R.sample, R.sample_len) != 0)
+    run_error(kLogChanged, kCheckLog);
+}
+
+void sync_copy() {
+  flush_out(R.OUT);
+  if (R.OUT.written != R.synced) {
+    sync_file(R.OUT.file, kSyncTemp);
+    R.synced = R.OUT.written;
+  }
+}
+
+bool copy_matches_log() {
+  static char check_in[256 * 1024];
+  static char check_out[64 * 1024];
+  flush_out(R.OUT);
+  OutFile against;
+  attach_out(against, R.OUT.file, check_out, sizeof check_out, kWriteTemp, kCloseTemp);
+  against.compare = true;
+  CopyCursor c;
+  attach_reader(c.in, R.log, check_in, sizeof check_in);
+  c.in.at_offsets = true;
+  c.in.limit = R.copy.done;
+  c.out = &against;
+  // The lines the copy took as they stand, then the rest as the copy was
+  // made, read only as far as the copy reaches.
+  copy_bytes(c, 0, R.unchanged);
+  c.done = R.unchanged;
+  copy_lines(c, true);
+  flush_out(against);
+  return !against.differs && against.written == R.OUT.written &&
+         c.ctrlz_pending == R.copy.ctrlz_pending;
+}
+
+}  // namespace tx::clean

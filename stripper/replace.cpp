@@ -1,0 +1,202 @@
+// The end of a rewrite: the wait for the door to let go of the log, the
+// check that the copy still holds what the log holds, and the replace.
+//
+// The door may append to the log while it is rewritten. The rename happens
+// only while no other process has the log open for writing: a lease tells of
+// every writer that opens it, and the lease's signal gives it up at once, so
+// that the writer goes on. Nothing that takes long (writing the copy to
+// disk, reading the log again) is done while the lease is held. A log that
+// is never free of writers within a few seconds is left as it was.
+//
+// With the lease held and unbroken, nothing can be writing the log: a last
+// line without its line end is complete once the log has not been written
+// for a moment (its time of change tells), and after the rename only a
+// writer that had already looked up the log's name can still reach the old
+// file. Without a lease (another user's log, a network file system) the run
+// watches the log itself: a last line waits until the log has been still for
+// a moment, and the rename follows a look that found nothing new.
+#include <algorithm>
+
+#include "out_file.h"
+#include "rewrite.h"
+#include "run_error.h"
+#include "tx_clean.h"
+
+namespace tx::clean {
+namespace {
+
+// The longest the end of a rewrite waits for the door to let go of the log,
+// and the longest a writer may hold it open without a pause.
+constexpr std::uint64_t kSettleMs = 10'000;
+constexpr std::uint64_t kHeldOpenMs = 3'000;
+// A last line without its line end that has not grown for this long is taken
+// as complete: the door that wrote it has moved on.
+constexpr std::uint64_t kQuietMs = 200;
+constexpr unsigned kPollUs = 1000;
+// How long after the rename a writer that looked the old log's name up just
+// before it may still open the old file: the rest of its open call.
+constexpr unsigned kLateMs = 5;
+
+// The copy moved beside the log, for a log that the rename cannot reach from
+// the current directory (another mount of the same file system).
+void move_copy_beside() {
+  flush_out(R.OUT);
+  TempFile beside;
+  if (!create_temp_file(beside, dir_prefix(R.target), "TXC", false, kCloseTemp))
+    refuse(Refusal::kCannotWrite, beside.path);
+  copy_range(R.OUT.file, 0, R.OUT.written, beside.file, kMoveCopy, kWriteTemp);
+  copy_owner_and_attributes(beside.file, beside.path, R.log, R.target, R.id, kCopyAttributes);
+  sync_file(beside.file, kSyncTemp);
+  close_file(R.OUT.file, kCloseTemp);
+  if (!remove_temp_file(R.temp)) io_error(kMoveCopy);
+  R.OUT.file = beside.file;
+  R.temp = beside;
+}
+
+// Stops the run unless the names still lead where the rewrite began: the
+// log's name to the file read, which has no other name and did not shrink,
+// and the temporary name to the copy.
+void check_names() {
+  const FileId now = file_id(R.log, kStatLog);
+  const FileId copy = file_id(R.OUT.file, kStatLog);
+  FileId at_name, at_temp;
+  if (!path_id(R.target, at_name) || !same_file(at_name, R.id) || now.size < R.copy.done ||
+      !path_id(R.temp.path, at_temp) || !same_file(at_temp, copy))
+    run_error(kLogChanged, kCheckLog);
+  check_sample();
+  if (now.links > 1) decline();
+}
+
+bool times_differ(const FileId& a, const FileId& b) {
+  return a.size != b.size || a.modified_ns != b.modified_ns || a.changed_ns != b.changed_ns;
+}
+
+// True when a write after the moment at would change the log's times from
+// those of id: the last write lies further back than the file system's step.
+bool times_can_tell(const FileId& id, std::int64_t at) {
+  return at - std::max(id.modified_ns, id.changed_ns) >= time_step_ns(R.log, id);
+}
+
+// Unless the log's times show that nothing wrote to it since the copy was
+// last known to hold what it holds, the log is read again against the copy:
+// false when they differ. The times are waited for until they can tell.
+bool check_copy(std::uint64_t deadline) {
+  FileId now = file_id(R.log, kStatLog);
+  if (R.checked_valid && !times_differ(now, R.checked)) return true;
+  while (!times_can_tell(now, wall_clock_ns())) {
+    if (now_ms() > deadline) decline();
+    sleep_us(kPollUs);
+    now = file_id(R.log, kStatLog);
+  }
+  if (!copy_matches_log()) return false;
+  R.checked = now;
+  R.checked_valid = true;
+  return true;
+}
+
+// Lines a writer put into the old log while it was being replaced: it had
+// looked the name up just before the rename. The lease on the old log tells
+// of every such writer; once one has let go, what it wrote is appended to the
+// new log, and a line it has not finished goes over as it stands, for it to
+// finish in the new log.
+void copy_late_lines() {
+  wait_for_lease_break(kLateMs);
+  if (!lease_broken()) return;
+  append_from_now_on(R.OUT.file, kWriteTemp);
+  do {
+    const std::uint64_t deadline = now_ms() + kSettleMs;
+    while (take_lease(R.log) == Lease::kWriterOpen && now_ms() < deadline) sleep_us(kPollUs);
+    copy_more(false);
+    copy_held_as_it_stands();
+    flush_out(R.OUT);
+    wait_for_lease_break(kLateMs);
+  } while (lease_broken());
+}
+
+}  // namespace
+
+void note_log_times() {
+  R.checked = R.id;
+  R.checked_valid = times_can_tell(R.id, wall_clock_ns());
+}
+
+bool settle_and_replace() {
+  const std::uint64_t deadline = now_ms() + kSettleMs;
+  std::uint64_t last_growth = now_ms();
+  std::uint64_t writer_since = 0;  // when a writer was first seen holding the log open
+  bool attributes_set = false;
+  bool moved = false;
+  for (bool first = true;; first = false) {
+    if (!first) sleep_us(kPollUs);
+    if (now_ms() > deadline) decline();
+    // Without the lease: what the log holds now, into the copy and onto the
+    // disk, and checked against the log where a writer may have been at it.
+    const bool grew = copy_more(false);
+    if (grew) last_growth = now_ms();
+    if (!attributes_set) {
+      // Readable by its owner only until now, when it holds the whole log.
+      copy_owner_and_attributes(R.OUT.file, R.temp.path, R.log, R.target, R.id, kCopyAttributes);
+      attributes_set = true;
+    }
+    sync_copy();
+    if (!check_copy(deadline)) return false;
+
+    const Lease lease = take_lease(R.log);
+    if (lease == Lease::kWriterOpen) {
+      if (writer_since == 0) writer_since = now_ms();
+      if (now_ms() - writer_since > kHeldOpenMs) decline();
+      continue;
+    }
+    writer_since = 0;
+    const FileId now = file_id(R.log, kStatLog);
+    if (lease == Lease::kHeld) {
+      // No writer has the log open: unless it changed since the look above,
+      // the copy is complete but for a last line without its line end.
+      if (now.size != R.seen || times_differ(now, R.checked) || lease_broken()) {
+        drop_lease(R.log);
+        continue;
+      }
+      if (R.copy.held) {
+        const bool still =
+            wall_clock_ns() - now.modified_ns >= std::int64_t{kQuietMs} * 1'000'000 ||
+            now_ms() - last_growth >= kQuietMs;
+        drop_lease(R.log);
+        if (still) copy_more(true);
+        continue;
+      }
+    } else {
+      if (R.copy.held) {
+        if (now_ms() - last_growth >= kQuietMs) copy_more(true);
+        continue;
+      }
+      // Only a look that found nothing new may lead to the rename, so that
+      // the last look and the rename lie close together.
+      if (grew || now.size != R.seen) continue;
+    }
+    check_names();
+    if (lease == Lease::kHeld && lease_broken()) {
+      drop_lease(R.log);
+      continue;
+    }
+    if (!open_files_can_be_replaced()) {
+      // No writer is told of here, so the files are not needed again.
+      close_out(R.OUT);
+      close_file(R.log, kCloseLog);
+      R.log = kNoHandle;
+    }
+    if (!replace_with_temp(R.temp, R.target, kReplaceLog)) {
+      if (!open_files_can_be_replaced()) io_error(kReplaceLog);
+      // Beside the log, another file system is a real fault.
+      if (moved) io_error(kReplaceLog);
+      drop_lease(R.log);
+      move_copy_beside();
+      moved = true;
+      continue;
+    }
+    if (lease == Lease::kHeld) copy_late_lines();
+    drop_lease(R.log);
+    return true;
+  }
+}
+
+}  // namespace tx::clean

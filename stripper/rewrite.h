@@ -1,0 +1,130 @@
+// The rewrite of one log, in the steps STRIP takes (rewrite.cpp), each in a
+// file of its own:
+//   dir_locks.cpp  the locks that keep two runs apart, and the log's opening
+//   unchanged.cpp  the look for the first line that the rewrite changes
+//   copy.cpp       the copy of the log's lines, stripped
+//   replace.cpp    the wait for the door, the check and the replace
+// The state of the rewrite under way is one plain struct, R.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "handle.h"
+#include "log_reader.h"
+#include "out_file.h"
+#include "platform.h"
+#include "temp_file.h"
+
+namespace tx::clean {
+
+// Where a copy stands in the log, and where its lines go: the rewrite's own
+// copy, or the check that reads the log again against it.
+struct CopyCursor {
+  LogReader in;                // the log's lines
+  OutFile* out = nullptr;      // where the stripped lines go
+  bool counts = false;         // lines copied show in the running count
+  std::uint64_t done = 0;      // bytes of the log the copy holds
+  bool skip_lf = false;        // done follows a CR: an LF there is part of its line end
+  bool ctrlz = false;          // done lies behind a Ctrl-Z: the rest is copied as it stands
+  bool ctrlz_pending = false;  // that Ctrl-Z is still to be written (only when text follows)
+  bool held = false;           // the bytes from done on are a last line without its line end
+};
+
+// The directories locked, at most three.
+struct DirLocks {
+  Handle held[3] = {kNoHandle, kNoHandle, kNoHandle};
+};
+
+struct Rewrite {
+  // The log.
+  std::string s;       // as named on the command line
+  std::string target;  // the file the name leads to, links resolved: what is replaced
+  Handle log = kNoHandle;
+  FileId id;  // the log as opened
+  DirLocks locks;
+  // The copy.
+  TempFile temp;
+  OutFile OUT;
+  std::uint64_t unchanged = 0;  // bytes in front of the first line changed
+  std::uint64_t synced = 0;     // bytes of the copy known to be on disk
+  CopyCursor copy;
+  std::uint64_t seen = 0;  // bytes of the log looked at so far
+  // The last bytes of the log in front of copy.done, as they were read: a
+  // log truncated and written anew meanwhile (a rotation that copies, then
+  // truncates) has other bytes there, even once it has grown past them again.
+  char sample[64] = {};
+  std::size_t sample_len = 0;
+  // The log's times at the last moment the copy was known to hold what the
+  // log held up to copy.done; valid only when a later write would change them.
+  FileId checked;
+  bool checked_valid = false;
+};
+extern Rewrite R;
+
+// The name TX_CLEAN gives its copy in the current directory.
+inline const std::string kTempName = "TMP.LOG";
+// TMP.LOG in the current directory is one of the logs given.
+extern bool g_tmp_log_is_named;
+
+// The log is left as it was: another program holds it open for writing, or
+// it has more names than the one given, which one rename cannot keep
+// together. Ends the run.
+[[noreturn]] void decline();
+
+// ---- dir_locks.cpp -------------------------------------------------------
+
+// Locks the directories, then opens the log: R.target, R.locks, R.log, R.id.
+void lock_and_open();
+// Closes the log, where it is still open, and lets the locks go.
+void unlock_and_close();
+
+// ---- unchanged.cpp -------------------------------------------------------
+
+// The offset of the first line that the rewrite would change: one with a
+// drive letter's colon at byte 18, a line end other than CR LF, a Ctrl-Z, or
+// no line end at the end of the log. Everything before it comes out of the
+// rewrite byte for byte as it stands. kNone when nothing would change.
+inline constexpr std::uint64_t kNone = ~std::uint64_t{0};
+std::uint64_t first_change();
+
+// ---- copy.cpp ------------------------------------------------------------
+
+// Creates the copy and puts the lines in front of unchanged into it as they
+// stand.
+void start_copy(std::uint64_t unchanged);
+
+// Copies what the log holds from R.copy.done on: every whole line, stripped,
+// and behind a Ctrl-Z every byte as it stands (the Ctrl-Z first, once
+// anything follows it). A last line without its line end is left for a later
+// call (R.copy.held), unless final is set: then it gets CR LF. True when the
+// log had bytes that no earlier look had seen.
+bool copy_more(bool final);
+
+// A last line without its line end that is held goes over as it stands, for
+// the writer to finish in the new log.
+void copy_held_as_it_stands();
+
+// Stops the run when the bytes in front of R.copy.done are no longer those
+// that were copied.
+void check_sample();
+
+// The copy, written so far, on disk.
+void sync_copy();
+
+// True when the log still holds, up to R.copy.done, what the copy was made
+// from: it is read again and stripped against the copy.
+bool copy_matches_log();
+
+// ---- replace.cpp ---------------------------------------------------------
+
+// Notes the log's times as it was opened, against which later ones tell of
+// a writer.
+void note_log_times();
+
+// Copies the rest of the log, waits until no writer has it open and it is
+// complete, checks it, and puts the copy in its place. False when the log
+// was changed in place meanwhile, for the rewrite to start again.
+bool settle_and_replace();
+
+}  // namespace tx::clean

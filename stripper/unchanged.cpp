@@ -1,0 +1,65 @@
+// The look for the first line that a rewrite would change. A log that is
+// already clean is left as it is, the same file; of any other, the lines in
+// front of the first change go into the copy as they stand, by the system's
+// own copy.
+#include <algorithm>
+
+#include "clean_scan.h"
+#include "progress.h"
+#include "rewrite.h"
+
+namespace tx::clean {
+namespace {
+
+char IBUF[256 * 1024];
+LogReader g_in;
+
+std::uint64_t offset_of(const LogReader& r, const char* p) {
+  return r.buf_offset + static_cast<std::uint64_t>(p - r.buf);
+}
+
+// Line by line from the reader's place, a line start, up to until: the first
+// line that changes, or kNone once the reader stands at until (or the end of
+// a log without one).
+std::uint64_t first_change_in(LogReader& r, std::uint64_t until) {
+  LogLine line;
+  while (next_line(r, line)) {
+    if (line.text.size() > kColonAt && line.text[kColonAt] == ':') return line.offset;
+    if (line.cut) finish_cut_line(r);
+    if (r.last_end != LineEnd::kCRLF) return line.offset;
+    progress_add(1);
+    if (r.buf_offset + r.pos >= until) return kNone;
+  }
+  return r.ctrlz ? r.ctrlz_offset : kNone;
+}
+
+}  // namespace
+
+std::uint64_t first_change() {
+  LogReader& r = g_in;
+  attach_reader(r, R.log, IBUF, sizeof IBUF);
+  r.at_offsets = true;
+  std::uint64_t change = kNone;
+  // Whole blocks of lines at a time, as long as they need no change; the
+  // block where that is not sure is looked at line by line.
+  LogBlock block;
+  while (change == kNone && next_block(r, block)) {
+    const std::uint64_t start = offset_of(r, block.text.data());
+    const std::uint64_t end = start + block.text.size();
+    // The block ends behind its last CR; the LF of that line end was read
+    // with it when the reader stands behind it.
+    const bool lf_behind = !block.cut && r.buf + r.pos == block.text.data() + block.text.size() + 1;
+    std::uint64_t lines = 0;
+    if (lf_behind && lines_unchanged(block.text.data(), block.text.size() + 1, lines)) {
+      progress_add(lines);
+      continue;
+    }
+    restart_reader(r, start, false);
+    change = first_change_in(r, end);
+  }
+  if (change == kNone && r.ctrlz) change = r.ctrlz_offset;
+  R.seen = std::max(R.seen, r.seen);
+  return change;
+}
+
+}  // namespace tx::clean
