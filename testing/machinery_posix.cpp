@@ -1,15 +1,25 @@
 // The POSIX machinery itself, and none of Windows'.
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <stdexcept>
 
+#include "files.h"
 #include "posix_machinery.h"
 #include "windows_machinery.h"
 
 namespace txtest {
+
+FileInUse::FileInUse(const std::string& path) : fd_(::open(path.c_str(), O_RDWR | O_CLOEXEC)) {
+  held_ = fd_ >= 0 && ::flock(fd_, LOCK_EX) == 0;
+}
+
+FileInUse::~FileInUse() {
+  if (fd_ >= 0) ::close(fd_);
+}
 
 bool make_fifo(const std::string& path) { return mkfifo(path.c_str(), 0600) == 0; }
 

@@ -8,10 +8,22 @@
 
 #include <stdexcept>
 
+#include "files.h"
 #include "posix_machinery.h"
 #include "windows_machinery.h"
 
 namespace txtest {
+
+FileInUse::FileInUse(const std::string& path)
+    : handle_(::CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)) {
+  held_ = handle_ != INVALID_HANDLE_VALUE;
+}
+
+FileInUse::~FileInUse() {
+  if (held_) ::CloseHandle(handle_);
+}
 
 bool make_fifo(const std::string&) { return false; }
 FifoWriter::FifoWriter(const std::string&) {}

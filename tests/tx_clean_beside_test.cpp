@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -419,6 +420,91 @@ TEST(TxCleanBeside, ALogWithNothingToChangeIsLeftAlone) {
       EXPECT_TRUE(read_file(dir.file("UP.LOG")) == c.log) << c.name;
     }
   }
+}
+
+// Runs killed while they copy a log that lies on another file system than
+// the current directory leave their copies beside the log: the next run
+// removes them before it makes its own.
+TEST(TxCleanBeside, CopiesOfKilledRunsBesideTheLog) {
+  TempDir dir;
+  Tmpfs other(dir.file("other"), "512m");
+  SKIP_UNLESS_MOUNTED(other);
+  constexpr long kLines = 1'000'000;
+  ASSERT_EQ(door({"base", dir.file("other/UP.LOG"), std::to_string(kLines)}, dir.path()).exit_code,
+            0);
+  int left = 0;
+  for (int kill = 0; kill < 4; ++kill) {
+    const int pid = spawn_program(TX_CLEAN_PROGRAM, {dir.file("other/UP.LOG")}, dir.path());
+    // Killed once its copy beside the log has some bytes.
+    for (int i = 0; i < 20000; ++i) {
+      bool copying = false;
+      for (const auto& e : fs::directory_iterator(dir.file("other")))
+        copying = copying || (e.path().extension() == ".TMP" && e.file_size() > 0);
+      if (copying) break;
+      std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+    kill_program(pid);
+    wait_program(pid);
+    int copies = 0;
+    for (const auto& e : fs::directory_iterator(dir.file("other")))
+      copies += e.path().extension() == ".TMP" ? 1 : 0;
+    EXPECT_LE(copies, 1) << "after kill " << kill << ", the copies of earlier runs are gone";
+    left += copies;
+  }
+  if (left == 0) GTEST_SKIP() << "every run ended before it could be killed with its copy made";
+  EXPECT_EQ(tx_clean({dir.file("other/UP.LOG")}, dir.path()).exit_code, 0);
+  EXPECT_EQ(read_file(dir.file("other/UP.LOG")), stripped_base(kLines));
+  std::size_t entries = 0;
+  for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir.file("other"))) ++entries;
+  EXPECT_EQ(entries, 1u) << "only the log is left";
+}
+
+// A writer that changes a line the copy already holds, in place, while the
+// rewrite runs: the change is kept, not undone by the rename.
+TEST(TxCleanBeside, ALineChangedInPlaceDuringTheRunIsKept) {
+  constexpr long kLines = 2'000'000;
+  const std::string stripped = stripped_base(kLines);
+  int changed_in_time = 0;
+  for (int attempt = 0; attempt < 3 && changed_in_time == 0; ++attempt) {
+    TempDir dir;
+    write_base(dir, "UP.LOG", kLines);
+    std::string log = read_file(dir.file("UP.LOG"));
+    // The name of the tenth line's user, changed to one of the same length.
+    std::size_t at = 0;
+    for (int line = 0; line < 10; ++line) at = log.find("\r\n", at) + 2;
+    at = log.find(" - ", at) + 3;
+    const int pid = spawn_program(TX_CLEAN_PROGRAM, {"UP.LOG"}, dir.path());
+    bool changed = false;
+    for (int i = 0; i < 20000 && !changed; ++i) {
+      std::this_thread::sleep_for(std::chrono::microseconds(100));
+      std::error_code ec;
+      const auto size = fs::file_size(dir.file("TMP.LOG"), ec);
+      if (ec || size < (1u << 20)) continue;
+      if (size > stripped.size() / 2) break;
+      std::FILE* f = std::fopen(dir.file("UP.LOG").c_str(), "r+b");
+      ASSERT_NE(f, nullptr);
+      std::fseek(f, static_cast<long>(at), SEEK_SET);
+      std::fwrite("Zz", 1, 2, f);
+      std::fclose(f);
+      changed = file_exists(dir.file("TMP.LOG"));  // still the old log, not yet replaced
+    }
+    const RunResult r = wait_program(pid);
+    if (!changed) continue;
+    ++changed_in_time;
+    std::string want = stripped;
+    const std::size_t line10 = [&] {
+      std::size_t p = 0;
+      for (int line = 0; line < 10; ++line) p = want.find("\r\n", p) + 2;
+      return want.find(" - ", p) + 3;
+    }();
+    want.replace(line10, 2, "Zz");
+    EXPECT_EQ(r.exit_code, 0) << r.out;
+    const std::string now = read_file(dir.file("UP.LOG"));
+    EXPECT_EQ(now.size(), want.size());
+    EXPECT_TRUE(now == want) << "the change is undone: " << now.substr(line10 - 20, 40);
+    EXPECT_FALSE(file_exists(dir.file("TMP.LOG")));
+  }
+  if (changed_in_time == 0) GTEST_SKIP() << "no run could be caught while it copied";
 }
 
 }  // namespace

@@ -201,6 +201,26 @@ TEST(TxClean, ALogNamedTmpLog) {
   EXPECT_EQ(entries, 1u);
 }
 
+// A log named TMP.LOG gets a copy of a name of its own beside it; making one
+// removes those that runs killed part-way left, and only those.
+TEST(TxClean, CopiesLeftByKilledRunsAreRemoved) {
+  TempDir dir;
+  write_file(dir.file("TMP.LOG"), kHead + "C:\\A\\ONE.ZIP\r\n");
+  const char* left[] = {"TXC0A1B2.TMP", "TXCFFFFF.TMP"};
+  const char* others[] = {"TXC0A1B2.TMP.OLD", "TXCZZZZZ.TMP", "TXC0A1B.TMP", "TXV0A1B2.TMP"};
+  for (const char* name : left) write_file(dir.file(name), "left by a killed run");
+  for (const char* name : others) write_file(dir.file(name), "someone else's");
+  write_file(dir.file("TXC12345.TMP"), "a run still going");
+  const FileInUse going(dir.file("TXC12345.TMP"));
+  ASSERT_TRUE(going.held());
+
+  EXPECT_EQ(tx_clean({"TMP.LOG"}, dir.path()).exit_code, 0);
+  EXPECT_EQ(read_file(dir.file("TMP.LOG")), kHead + "ONE.ZIP\r\n");
+  for (const char* name : left) EXPECT_FALSE(file_exists(dir.file(name))) << name;
+  for (const char* name : others) EXPECT_EQ(read_file(dir.file(name)), "someone else's") << name;
+  EXPECT_EQ(read_file(dir.file("TXC12345.TMP")), "a run still going");
+}
+
 fs::perms mode_of(const std::string& path) { return fs::status(path).permissions(); }
 
 TEST(TxClean, KeepsPermissionsAndLinks) {

@@ -62,6 +62,21 @@ TEST_F(TxView, FrameForAShortName) {
   EXPECT_EQ(asc.substr(asc.size() - 5), "\xEC\x01\n\r\n");
 }
 
+// A run killed at its start may leave a new report under its temporary name;
+// the next run removes it, but never one a run still going has in use.
+TEST_F(TxView, ReportsLeftByKilledRunsAreRemoved) {
+  logs("", "");
+  write_file(dir.file("txt/TXV0A1B2.TMP"), "left by a killed run");
+  write_file(dir.file("txt/TXV12345.TMP"), "a run still going");
+  write_file(dir.file("txt/TXC0A1B2.TMP"), "someone else's");
+  const FileInUse going(dir.file("txt/TXV12345.TMP"));
+  ASSERT_TRUE(going.held());
+  EXPECT_EQ(run_for({"Al"}).exit_code, 0);
+  EXPECT_FALSE(file_exists(dir.file("txt/TXV0A1B2.TMP")));
+  EXPECT_EQ(read_file(dir.file("txt/TXV12345.TMP")), "a run still going");
+  EXPECT_EQ(read_file(dir.file("txt/TXC0A1B2.TMP")), "someone else's");
+}
+
 TEST_F(TxView, FrameForLongNames) {
   logs("", "");
   for (std::size_t words : {10u, 45u, 80u}) {
