@@ -61,6 +61,19 @@ hyperfine -N --warmup 1 --runs "$runs" --export-csv clean.csv \
   --command-name "sed 100 MiB" --prepare "true" \
   "sh -c \"LC_ALL=C sed -E 's/^(.{16}).:([^\\\\\\\\]*\\\\\\\\)*/\\\\1/' log100m > sed.out\""
 
+# A log of ordinary size that nothing writes, with and without a line end
+# after its last line: each run gets a fresh copy, on disk, that has then
+# not been written for 0.3 s (a log written a moment ago may still be
+# getting its last line).
+[ -f log1m ] || "$bin/bench/gen_log" --size 1M --seed 2 log1m
+[ -f log1m.open ] || head -c $(($(wc -c < log1m) - 2)) log1m > log1m.open
+hyperfine -N --warmup 2 --runs $((runs * 6)) --export-csv small.csv \
+  --command-name "TX_CLEAN 1 MiB" --prepare "sh -c 'cp log1m s.log && sync s.log && sleep 0.3'" \
+  "$bin/stripper/TX_CLEAN s.log" \
+  --command-name "TX_CLEAN 1 MiB, no last line end" \
+  --prepare "sh -c 'cp log1m.open s.log && sync s.log && sleep 0.3'" "$bin/stripper/TX_CLEAN s.log" \
+  --command-name "cp + sync 1 MiB" --prepare "true" "sh -c 'cp log1m s.copy && sync s.copy'"
+
 # A log TX_CLEAN has already cleaned: whatever it does with it, against
 # counting its lines.
 [ -f cleaned.log ] || { cp unlike1g cleaned.log && "$bin/stripper/TX_CLEAN" cleaned.log >/dev/null; }
@@ -80,20 +93,25 @@ va=$(median alike.csv TX_VIEW)
 rna=$(median alike.csv "rg --no-mmap twice"); rma=$(median alike.csv "rg twice")
 c=$(median clean.csv TX_CLEAN); p=$(median clean.csv "cp + sync"); s=$(median clean.csv "sed 100 MiB")
 cc=$(median cleaned.csv "TX_CLEAN on a clean log"); w=$(median cleaned.csv "wc -l")
+c1=$(median small.csv "TX_CLEAN 1 MiB"); c1o=$(median small.csv "TX_CLEAN 1 MiB, no last line end")
+p1=$(median small.csv "cp + sync 1 MiB")
 echo
 echo "medians (s), unlike names: TX_VIEW $v | rg --no-mmap twice $rn | rg twice $rm | grep -F twice $g | awk $a"
 echo "medians (s), alike names:  TX_VIEW $va | rg --no-mmap twice $rna | rg twice $rma"
 echo "medians (s): TX_CLEAN $c | cp + sync $p | sed on 100 MiB $s"
 echo "medians (s): TX_CLEAN on a clean log $cc | wc -l $w; the clean log replaced: $replaced"
+echo "medians (s), 1 MiB: TX_CLEAN $c1 | without the last line end $c1o | cp + sync $p1"
 awk -v v="$v" -v rn="$rn" -v rm="$rm" -v g="$g" -v a="$a" -v va="$va" -v rna="$rna" -v rma="$rma" \
-    -v c="$c" -v p="$p" -v s="$s" -v cc="$cc" -v w="$w" 'BEGIN {
+    -v c="$c" -v p="$p" -v s="$s" -v cc="$cc" -v w="$w" -v c1="$c1" -v c1o="$c1o" -v p1="$p1" 'BEGIN {
   printf "TX_VIEW / (rg --no-mmap -F twice), unlike names = %.2f   (goal at most 1.0)\n", v / rn
   printf "TX_VIEW / (rg --no-mmap -F twice), alike names  = %.2f   (goal at most 1.0)\n", va / rna
   printf "TX_VIEW / (rg -F twice), unlike names           = %.2f   (moonshot at most 1.0)\n", v / rm
   printf "TX_VIEW / (rg -F twice), alike names            = %.2f\n", va / rma
   printf "TX_VIEW / (grep -F twice)                       = %.2f\n", v / g
   printf "TX_VIEW / awk                                   = %.2f\n", v / a
-  printf "TX_CLEAN / (cp + sync)                          = %.2f   (goal at most 1.1)\n", c / p
+  printf "TX_CLEAN / (cp + sync)                          = %.2f   (goal at most 1.0)\n", c / p
+  printf "TX_CLEAN / (cp + sync), 1 MiB                   = %.2f   (goal at most 2.0)\n", c1 / p1
+  printf "TX_CLEAN / (cp + sync), 1 MiB, no last line end = %.2f   (goal at most 2.0)\n", c1o / p1
   printf "TX_CLEAN on a clean log / wc -l                 = %.2f   (goal at most 1.5)\n", cc / w
   printf "sed / TX_CLEAN, per byte                        = %.1f\n", (s * 10.24) / c
 }'
