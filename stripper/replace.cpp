@@ -36,6 +36,10 @@ constexpr unsigned kPollUs = 1000;
 // How long after the rename a writer that looked the old log's name up just
 // before it may still open the old file: the rest of its open call.
 constexpr unsigned kLateMs = 5;
+// Such a writer is watched closely while it holds the old file open: the
+// lines it wrote there must reach the new log before it writes the next one
+// (a door that writes a line in two pieces opens the log for each).
+constexpr unsigned kLatePollUs = 50;
 
 // The copy moved beside the log, for a log that the rename cannot reach from
 // the current directory (another mount of the same file system).
@@ -105,7 +109,7 @@ void copy_late_lines() {
   append_from_now_on(R.OUT.file, kWriteTemp);
   do {
     const std::uint64_t deadline = now_ms() + kSettleMs;
-    while (take_lease(R.log) == Lease::kWriterOpen && now_ms() < deadline) sleep_us(kPollUs);
+    while (take_lease(R.log) == Lease::kWriterOpen && now_ms() < deadline) sleep_us(kLatePollUs);
     copy_more(false);
     copy_held_as_it_stands();
     flush_out(R.OUT);
@@ -130,7 +134,7 @@ bool settle_and_replace() {
     if (!first) sleep_us(kPollUs);
     if (now_ms() > deadline) decline();
     // Without the lease: what the log holds now, into the copy and onto the
-    // disk, and checked against the log where a writer may have been at it.
+    // disk.
     const bool grew = copy_more(false);
     if (grew) last_growth = now_ms();
     if (!attributes_set) {
@@ -139,7 +143,6 @@ bool settle_and_replace() {
       attributes_set = true;
     }
     sync_copy();
-    if (!check_copy(deadline)) return false;
 
     const Lease lease = take_lease(R.log);
     if (lease == Lease::kWriterOpen) {
@@ -148,23 +151,41 @@ bool settle_and_replace() {
       continue;
     }
     writer_since = 0;
-    const FileId now = file_id(R.log, kStatLog);
     if (lease == Lease::kHeld) {
-      // No writer has the log open: unless it changed since the look above,
-      // the copy is complete but for a last line without its line end.
-      if (now.size != R.seen || times_differ(now, R.checked) || lease_broken()) {
-        drop_lease(R.log);
-        continue;
-      }
+      // No writer has the log open, and one that opens it now breaks the
+      // lease, which the run gives up at once. What came since the copy was
+      // synced (lines a door appended meanwhile) goes over now; it reaches
+      // the disk right after the rename.
+      if (copy_more(false)) last_growth = now_ms();
       if (R.copy.held) {
+        const FileId now = file_id(R.log, kStatLog);
         const bool still =
             wall_clock_ns() - now.modified_ns >= std::int64_t{kQuietMs} * 1'000'000 ||
             now_ms() - last_growth >= kQuietMs;
+        if (!still) {
+          drop_lease(R.log);
+          continue;
+        }
+        copy_more(true);
+      }
+      // While the lease holds, nothing writes: the log's times now are
+      // those of the bytes read now.
+      const FileId now = file_id(R.log, kStatLog);
+      if (!R.checked_valid || times_differ(now, R.checked)) {
+        if (!copy_matches_log()) {
+          drop_lease(R.log);
+          return false;
+        }
+        R.checked = now;
+        R.checked_valid = true;
+      }
+      if (lease_broken()) {
         drop_lease(R.log);
-        if (still) copy_more(true);
         continue;
       }
     } else {
+      if (!check_copy(deadline)) return false;
+      const FileId now = file_id(R.log, kStatLog);
       if (R.copy.held) {
         if (now_ms() - last_growth >= kQuietMs) copy_more(true);
         continue;
@@ -173,6 +194,7 @@ bool settle_and_replace() {
       // the last look and the rename lie close together.
       if (grew || now.size != R.seen) continue;
     }
+    flush_out(R.OUT);
     check_names();
     if (lease == Lease::kHeld && lease_broken()) {
       drop_lease(R.log);
@@ -195,6 +217,7 @@ bool settle_and_replace() {
     }
     if (lease == Lease::kHeld) copy_late_lines();
     drop_lease(R.log);
+    if (R.OUT.file != kNoHandle) sync_copy();
     return true;
   }
 }
