@@ -30,6 +30,7 @@ set(tx_alone_tests
 set(tx_kinds door signals kills rotation)
 set(tx_kind_door
     TxCleanBeside.ALogHeldOpenForWritingIsLeftAsItIs
+    TxCleanBeside.ADoorAppendingToALargeLogIsFollowed
     TxClean.ALogHeldOpenByAnotherProgram)
 set(tx_kind_signals
     TxCleanBeside.ASignalRemovesTheCopy

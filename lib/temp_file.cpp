@@ -18,11 +18,14 @@ bool is_temp_name(std::string_view name, std::string_view stem) {
   return true;
 }
 
-// Files a run that was killed left in dir.
+}  // namespace
+
 void remove_left_over(const std::string& dir, std::string_view stem) {
   for (const std::string& name : names_in_dir(dir))
     if (is_temp_name(name, stem)) remove_if_unused(join_path(dir, name));
 }
+
+namespace {
 
 void end_life(TempFile& t) {
   end_stop_file(t.stop_slot);

@@ -34,6 +34,10 @@ struct TempFile {
 bool create_temp_file(TempFile& t, const std::string& dir, std::string_view stem, bool shared,
                       Site site);
 
+// Removes the files stem + five hex digits + ".TMP" in dir that no living
+// run has in use: those of runs that were killed.
+void remove_left_over(const std::string& dir, std::string_view stem);
+
 // Creates exactly path, afresh: an old file or link of that name (one a
 // killed run left) is removed, never written through. For a name that the
 // caller keeps other runs away from. False when that fails.

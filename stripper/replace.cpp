@@ -81,20 +81,21 @@ bool times_can_tell(const FileId& id, std::int64_t at) {
   return at - std::max(id.modified_ns, id.changed_ns) >= time_step_ns(R.log, id);
 }
 
-// Unless the log's times show that nothing wrote to it since the copy was
-// last known to hold what it holds, the log is read again against the copy:
-// false when they differ. The times are waited for until they can tell.
-bool check_copy(std::uint64_t deadline) {
-  FileId now = file_id(R.log, kStatLog);
+// Whether the copy still holds what the log held up to the copy's end; false
+// when a writer changed lines the copy already holds. The log's times tell
+// of every writer. The first one the run sees has the log read again
+// against the copy, whatever it did; after that, one that only made the log
+// longer is a door appending, which the copy follows, and any other write
+// has the log read again. (A writer that both appends and changes lines
+// after that first check is taken for a door.)
+bool check_copy() {
+  const FileId now = file_id(R.log, kStatLog);
   if (R.checked_valid && !times_differ(now, R.checked)) return true;
-  while (!times_can_tell(now, wall_clock_ns())) {
-    if (now_ms() > deadline) decline();
-    sleep_us(kPollUs);
-    now = file_id(R.log, kStatLog);
-  }
-  if (!copy_matches_log()) return false;
+  const bool appended = R.checked_valid && R.read_again && now.size > R.checked.size;
+  if (!appended && !copy_matches_log()) return false;
   R.checked = now;
   R.checked_valid = true;
+  R.read_again = true;
   return true;
 }
 
@@ -170,21 +171,16 @@ bool settle_and_replace() {
       }
       // While the lease holds, nothing writes: the log's times now are
       // those of the bytes read now.
-      const FileId now = file_id(R.log, kStatLog);
-      if (!R.checked_valid || times_differ(now, R.checked)) {
-        if (!copy_matches_log()) {
-          drop_lease(R.log);
-          return false;
-        }
-        R.checked = now;
-        R.checked_valid = true;
+      if (!check_copy()) {
+        drop_lease(R.log);
+        return false;
       }
       if (lease_broken()) {
         drop_lease(R.log);
         continue;
       }
     } else {
-      if (!check_copy(deadline)) return false;
+      if (!check_copy()) return false;
       const FileId now = file_id(R.log, kStatLog);
       if (R.copy.held) {
         if (now_ms() - last_growth >= kQuietMs) copy_more(true);

@@ -52,6 +52,9 @@ void STRIP(const std::string& s) {
     R = Rewrite{};
     R.s = s;
     lock_and_open();
+    // Copies that killed runs left, in the places this run may put its own.
+    remove_left_over(dir_prefix(R.target), "TXC");
+    remove_left_over("./", "TXC");
     note_log_times();
     const std::uint64_t unchanged = first_change();
     if (unchanged == kNone) {

@@ -59,6 +59,7 @@ struct Rewrite {
   // log held up to copy.done; valid only when a later write would change them.
   FileId checked;
   bool checked_valid = false;
+  bool read_again = false;  // the log has been read again against the copy
 };
 extern Rewrite R;
 

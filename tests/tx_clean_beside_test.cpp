@@ -114,22 +114,57 @@ TEST(TxCleanBeside, ADoorAppendingWhileItRuns) {
 // A door that keeps the log open for appending would write into the old file
 // after the rename: the log is left to it, unchanged.
 TEST(TxCleanBeside, ALogHeldOpenForWritingIsLeftAsItIs) {
+  const struct {
+    long base, lines, interval_us;
+  } cases[] = {{2000, 1200, 5000}, {50000, 3000, 2000}};
+  for (const auto& c : cases) {
+    const std::string what = std::to_string(c.base) + " lines, the door writing every " +
+                             std::to_string(c.interval_us) + " us";
+    TempDir dir;
+    write_base(dir, "UP.LOG", c.base);
+    const int writer = spawn_program(
+        DOOR_STANDIN_PROGRAM,
+        {"held-open", "UP.LOG", std::to_string(c.lines), std::to_string(c.interval_us)},
+        dir.path());
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const RunResult r = tx_clean({"UP.LOG"}, dir.path());
+    char last[32];
+    std::snprintf(last, sizeof last, "D%06ld", c.lines - 1);
+    const bool door_still_writing = read_file(dir.file("UP.LOG")).find(last) == std::string::npos;
+    EXPECT_EQ(wait_program(writer).exit_code, 0) << what;
+    if (!door_still_writing) GTEST_SKIP() << what << ": the door finished before TX_CLEAN looked";
+    EXPECT_EQ(r.exit_code, 1) << what << ": " << r.out;
+    EXPECT_NE(r.err.find("Could not open UP.LOG\r\n"), std::string::npos) << what << r.err;
+    EXPECT_FALSE(file_exists(dir.file("TMP.LOG"))) << what;
+    const RunResult check =
+        door({"check", "UP.LOG", std::to_string(c.base), std::to_string(c.lines)}, dir.path());
+    EXPECT_EQ(check.exit_code, 0) << what << ": " << check.out;
+    EXPECT_NE(read_file(dir.file("UP.LOG")).find("C:\\BBS"), std::string::npos)
+        << what << ": not rewritten";
+  }
+}
+
+// A door that opens the log for each line it appends, at the pace of a
+// busy board, beside a log large enough that reading it takes longer than
+// the pause between two lines. The door goes on for longer than a run waits
+// for a writer to let go: the run replaces the log while the door writes,
+// rather than waiting for a pause that never comes and leaving it alone.
+TEST(TxCleanBeside, ADoorAppendingToALargeLogIsFollowed) {
+  SKIP_UNLESS_POSIX("file leases");
+  constexpr long kBase = 999'999, kLines = 6000;  // base lines are numbered in 6 digits
   TempDir dir;
-  write_base(dir, "UP.LOG", 2000);
-  const int writer =
-      spawn_program(DOOR_STANDIN_PROGRAM, {"held-open", "UP.LOG", "1200", "5000"}, dir.path());
+  write_base(dir, "UP.LOG", kBase);
+  const int writer = spawn_program(
+      DOOR_STANDIN_PROGRAM, {"per-line", "UP.LOG", std::to_string(kLines), "2000"}, dir.path());
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   const RunResult r = tx_clean({"UP.LOG"}, dir.path());
-  const bool door_still_writing =
-      read_file(dir.file("UP.LOG")).find("D001199") == std::string::npos;
+  EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(wait_program(writer).exit_code, 0);
-  if (!door_still_writing) GTEST_SKIP() << "the door finished before TX_CLEAN looked";
-  EXPECT_EQ(r.exit_code, 1) << r.out;
-  EXPECT_NE(r.err.find("Could not open UP.LOG\r\n"), std::string::npos) << r.err;
-  EXPECT_FALSE(file_exists(dir.file("TMP.LOG")));
-  const RunResult check = door({"check", "UP.LOG", "2000", "1200"}, dir.path());
+  const RunResult check =
+      door({"check", "UP.LOG", std::to_string(kBase), std::to_string(kLines)}, dir.path());
   EXPECT_EQ(check.exit_code, 0) << check.out;
-  EXPECT_NE(read_file(dir.file("UP.LOG")).find("C:\\BBS"), std::string::npos) << "not rewritten";
+  const std::string now = read_file(dir.file("UP.LOG"));
+  EXPECT_EQ(now.compare(0, stripped_base(kBase).size(), stripped_base(kBase)), 0);
 }
 
 // Two runs at once, started in one directory (two nodes' nightly events):

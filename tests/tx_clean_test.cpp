@@ -221,6 +221,28 @@ TEST(TxClean, CopiesLeftByKilledRunsAreRemoved) {
   EXPECT_EQ(read_file(dir.file("TXC12345.TMP")), "a run still going");
 }
 
+// A copy a killed run left beside a log (where runs put it for a log on
+// another file system) is removed by the next run over that log, also by one
+// that uses TMP.LOG or finds nothing to change.
+TEST(TxClean, CopiesLeftBesideALogAreRemovedByTheNextRun) {
+  const struct {
+    const char* what;
+    std::string log;
+  } cases[] = {{"a log to rewrite", kHead + "C:\\A\\ONE.ZIP\r\n"},
+               {"a log already clean", kHead + "ONE.ZIP\r\n"}};
+  for (const auto& c : cases) {
+    TempDir dir;
+    fs::create_directory(dir.file("logs"));
+    write_file(dir.file("logs/UP.LOG"), c.log);
+    write_file(dir.file("logs/TXC0A1B2.TMP"), "left by a killed run");
+    write_file(dir.file("TXC0C3D4.TMP"), "left by a killed run");
+    EXPECT_EQ(tx_clean({dir.file("logs/UP.LOG")}, dir.path()).exit_code, 0) << c.what;
+    EXPECT_EQ(read_file(dir.file("logs/UP.LOG")), kHead + "ONE.ZIP\r\n") << c.what;
+    EXPECT_FALSE(file_exists(dir.file("logs/TXC0A1B2.TMP"))) << c.what;
+    EXPECT_FALSE(file_exists(dir.file("TXC0C3D4.TMP"))) << c.what;
+  }
+}
+
 fs::perms mode_of(const std::string& path) { return fs::status(path).permissions(); }
 
 TEST(TxClean, KeepsPermissionsAndLinks) {
