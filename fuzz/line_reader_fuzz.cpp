@@ -50,14 +50,60 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(i == want.size());
   }
 
+  // As a copy reads a log that grows: whole lines only, from offsets, up to
+  // a limit that stands anywhere (the log's end at the first look), then on
+  // from where the first pass stopped to the real end; the rest of a cut
+  // line comes in pieces. Together the two passes give every line once, and
+  // each line end as it stands in the bytes.
+  {
+    const std::size_t limit = size < 3 ? bytes.size() : (bytes.size() * data[1]) / 255u;
+    const auto ending = [&](const txfuzz::RefLine& l) {
+      const std::size_t at = l.offset + l.text.size();
+      const std::size_t z = bytes.find('\x1a');
+      if (at >= bytes.size() || bytes[at] != '\r' || at == z) return tx::LineEnd::kNone;
+      return at + 1 < bytes.size() && at + 1 != z && bytes[at + 1] == '\n' ? tx::LineEnd::kCRLF
+                                                                           : tx::LineEnd::kLoneCR;
+    };
+    tx::attach_reader(r, txfuzz::memory_log(bytes), buf.data(), buf.size());
+    r.at_offsets = true;
+    std::uint64_t done = 0;
+    bool skip_lf = false;
+    i = 0;
+    for (int pass = 0; pass < 2 && !r.ctrlz; ++pass) {
+      r.limit = pass == 0 ? limit : bytes.size();
+      r.whole_lines = pass == 0;
+      tx::restart_reader(r, done, skip_lf);
+      while (tx::next_line(r, line)) {
+        std::string text(line.text);
+        if (line.cut) {
+          std::string_view piece;
+          while (tx::next_piece(r, piece)) text += piece;
+          if (r.whole_lines && r.last_end == tx::LineEnd::kNone && !r.ctrlz) break;
+        }
+        FUZZ_CHECK(i < want.size());
+        FUZZ_CHECK(line.offset == want[i].offset && text == want[i].text);
+        if (!line.cut && r.skip_lf) tx::settle_line_end(r);
+        // A CR at the limit has its LF, if any, beyond it: that LF comes
+        // as the start of the next pass.
+        const std::size_t end = want[i].offset + want[i].text.size();
+        if (end + 2 <= r.limit || ending(want[i]) != tx::LineEnd::kCRLF)
+          FUZZ_CHECK(r.last_end == ending(want[i]));
+        done = r.buf_offset + r.pos;
+        skip_lf = r.skip_lf;
+        ++i;
+      }
+    }
+    FUZZ_CHECK(i == want.size());
+  }
+
   // Blocks hold whole lines, and every line has its place in one.
   tx::attach_reader(r, txfuzz::memory_log(bytes), buf.data(), buf.size());
   tx::LogBlock block;
   std::uint64_t counted = 0;
   i = 0;
   while (tx::next_block(r, block)) {
-    counted += tx::count_lines(block);
     if (block.cut) {
+      ++counted;
       FUZZ_CHECK(i < want.size() && want[i].text.size() >= cap);
       FUZZ_CHECK(block.text == std::string_view(want[i].text).substr(0, cap));
       ++i;
@@ -65,9 +111,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     for (const txfuzz::RefLine& l : txfuzz::reference_lines(block.text)) {
       FUZZ_CHECK(i < want.size() && l.text == want[i].text);
-      const tx::LineBounds b =
-          tx::line_around(block.text, l.offset + (l.text.empty() ? 0 : l.text.size() - 1));
-      if (!l.text.empty()) FUZZ_CHECK(b.start == l.offset && b.end == l.offset + l.text.size());
+      ++counted;
       ++i;
     }
   }

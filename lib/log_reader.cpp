@@ -276,6 +276,8 @@ std::uint64_t finish_cut_line(LogReader& r) {
   return r.cut_length;
 }
 
+void settle_line_end(LogReader& r) { skip_to_line_start(r); }
+
 bool next_piece(LogReader& r, std::string_view& piece) {
   for (;;) {
     if (!r.skipping) {
@@ -431,26 +433,6 @@ void map_reader(LogReader& r, std::size_t window) {
 
 void resume_after_eof(LogReader& r) {
   if (!r.ctrlz) r.at_eof = false;
-}
-
-LineBounds line_around(std::string_view block, std::size_t at) {
-  std::size_t start = 0;
-  if (const char* cr = find_last_byte(block.data(), at, kCR)) {
-    start = static_cast<std::size_t>(cr - block.data()) + 1;
-    if (block[start] == kLF) ++start;  // start <= at, so this byte exists
-  }
-  std::size_t end = block.size();
-  if (const char* cr = find_byte(block.data() + at, block.size() - at, kCR))
-    end = static_cast<std::size_t>(cr - block.data());
-  return {start, end};
-}
-
-std::uint64_t count_lines(const LogBlock& block) {
-  if (block.cut) return 1;
-  const auto crs =
-      static_cast<std::uint64_t>(std::count(block.text.begin(), block.text.end(), kCR));
-  const bool unterminated = !block.text.empty() && block.text.back() != kCR;
-  return crs + (unterminated ? 1 : 0);
 }
 
 bool READLOGLINE(LogReader& r, ShortString& BUFF) {

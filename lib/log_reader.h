@@ -85,11 +85,17 @@ void attach_reader(LogReader& r, Handle h, char* buf, std::size_t cap);
 
 // The next line, or false when the log has ended. Once it returns, r.last_end
 // tells how the line ended (for a line that is not cut): a CR is looked
-// past for its LF, reading on when the CR ends the bytes read. With
+// past for its LF, reading on when the CR ends the bytes read, except where
+// the line fills the buffer up to its CR (see settle_line_end). With
 // whole_lines set, a last line without a line end at the end of the file is
 // not returned (false) until the file has more or whole_lines is cleared; the
 // line in front of a Ctrl-Z is whole.
 bool next_line(LogReader& r, LogLine& line);
+
+// After next_line returned a line whose CR was the last byte the buffer
+// could hold (r.skip_lf set): reads on until r.last_end is known. The line's
+// text is gone from the buffer then.
+void settle_line_end(LogReader& r);
 
 // After next_line returned a cut line: skips the rest of it and returns the
 // line's full length, line end not counted; r.last_end tells how it ended.
@@ -139,16 +145,6 @@ void map_reader(LogReader& r, std::size_t window = kMapWindow);
 // Lets a log that ended at the end of its file go on, for a file that grows
 // while it is read. No effect after a Ctrl-Z.
 void resume_after_eof(LogReader& r);
-
-// The line of block that holds the byte at index at: [start, end) of block.
-struct LineBounds {
-  std::size_t start;
-  std::size_t end;
-};
-LineBounds line_around(std::string_view block, std::size_t at);
-
-// Number of lines in a block.
-std::uint64_t count_lines(const LogBlock& block);
 
 // Reads the next line into BUFF (its first 255 bytes); false, BUFF untouched,
 // when the log has ended.

@@ -149,10 +149,8 @@ TEST(LogReader, BlocksHoldWholeLines) {
       LogReader r;
       attach_reader(r, log.handle(), buf.data(), buf.size());
       std::vector<std::string> got;  // a cut line as the part the block holds
-      std::uint64_t counted = 0;
       LogBlock block;
       while (next_block(r, block)) {
-        counted += count_lines(block);
         if (block.cut) {
           got.emplace_back(block.text);
           continue;
@@ -160,28 +158,12 @@ TEST(LogReader, BlocksHoldWholeLines) {
         for (const RefLine& l : reference_lines(std::string(block.text))) got.push_back(l.text);
       }
       ASSERT_EQ(got.size(), want.size()) << "round " << round << " cap " << cap;
-      EXPECT_EQ(counted, want.size());
       for (std::size_t i = 0; i < want.size(); ++i) {
         const std::string& full = want[i].text;
         EXPECT_EQ(got[i], full.size() > cap ? full.substr(0, cap) : full)
             << "round " << round << " cap " << cap << " line " << i;
       }
     }
-  }
-}
-
-TEST(LogReader, LineAroundAHit) {
-  const std::string block = "first\r\nsecond line\rthird\r\n";
-  const struct {
-    std::size_t at;
-    std::size_t start, end;
-  } cases[] = {
-      {0, 0, 5}, {4, 0, 5}, {7, 7, 18}, {12, 7, 18}, {19, 19, 24},
-  };
-  for (const auto& c : cases) {
-    const LineBounds b = line_around(block, c.at);
-    EXPECT_EQ(b.start, c.start) << c.at;
-    EXPECT_EQ(b.end, c.end) << c.at;
   }
 }
 

@@ -25,7 +25,11 @@ std::uint64_t first_change_in(LogReader& r, std::uint64_t until) {
   LogLine line;
   while (next_line(r, line)) {
     if (line.text.size() > kColonAt && line.text[kColonAt] == ':') return line.offset;
-    if (line.cut) finish_cut_line(r);
+    if (line.cut) {
+      finish_cut_line(r);
+    } else if (r.skip_lf) {
+      settle_line_end(r);
+    }
     if (r.last_end != LineEnd::kCRLF) return line.offset;
     progress_add(1);
     if (r.buf_offset + r.pos >= until) return kNone;

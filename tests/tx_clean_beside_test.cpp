@@ -432,6 +432,10 @@ TEST(TxCleanBeside, ALogWithNothingToChangeIsLeftAlone) {
       {"empty", "", false},
       {"stripped lines", stripped_base(3000), false},
       {"a line longer than the read buffer", kHead + big + "\r\n" + stripped_base(2), false},
+      // Its CR is the last byte a 256 KiB read buffer holds, its LF the first
+      // of the next read.
+      {"a line that fills the read buffer up to its CR",
+       kHead + std::string(256 * 1024 - 1 - kHead.size(), 'f') + "\r\n" + stripped_base(2), false},
       {"a colon elsewhere", kHead + "GAME.ZIP - at 12:30 C:\\X\r\n", false},
       {"a drive letter at the end", stripped_base(3000) + kHead + "C:\\A\\X.ZIP\r\n", true},
       {"a lone CR", stripped_base(3) + "x\ry\r\n", true},
