@@ -31,6 +31,7 @@ set(tx_kinds door signals kills rotation)
 set(tx_kind_door
     TxCleanBeside.ALogHeldOpenForWritingIsLeftAsItIs
     TxCleanBeside.ADoorAppendingToALargeLogIsFollowed
+    TxCleanBeside.ADoorIsNeverHeldUpByTheDisk
     TxClean.ALogHeldOpenByAnotherProgram)
 set(tx_kind_signals
     TxCleanBeside.ASignalRemovesTheCopy

@@ -3,6 +3,8 @@
 // the log or was written to it must end up in a log once and whole.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -544,6 +546,59 @@ TEST(TxCleanBeside, ALineChangedInPlaceDuringTheRunIsKept) {
     EXPECT_FALSE(file_exists(dir.file("TMP.LOG")));
   }
   if (changed_in_time == 0) GTEST_SKIP() << "no run could be caught while it copied";
+}
+
+// The disk made slow: each of TX_CLEAN's syncs waits first, with its signals
+// held off as in a sync the kernel cannot interrupt, while a file marks it.
+// A door that opens the log for each line it appends meanwhile gets through
+// at once: its line is written while the sync still waits, whatever the run
+// is doing, and every line ends up in the log once.
+TEST(TxCleanBeside, ADoorIsNeverHeldUpByTheDisk) {
+  SKIP_UNLESS_POSIX("preloaded libraries and file leases");
+  if (programs_sanitized()) GTEST_SKIP() << "a preloaded library cannot run beside the sanitizer";
+  if (const std::string why = fiu_cannot_act_on(TX_CLEAN_PROGRAM); !why.empty())
+    GTEST_SKIP() << "a preloaded library cannot act here either: " << why;
+  TempDir dir;
+  constexpr long kBase = 20000;
+  write_base(dir, "UP.LOG", kBase);
+  const std::string mark = dir.file("SYNCING");
+  const int pid =
+      spawn_program("/usr/bin/env",
+                    {std::string("LD_PRELOAD=") + SLOW_SYNC_LIBRARY, "TX_SYNC_MARK=" + mark,
+                     "TX_SYNC_MS=400", TX_CLEAN_PROGRAM, "UP.LOG"},
+                    dir.path());
+  std::atomic<bool> ended{false};
+  int through = 0, held_up = 0;
+  std::string appended;
+  std::thread door_lines([&] {
+    std::string last;
+    for (int n = 0; !ended; std::this_thread::sleep_for(std::chrono::microseconds(200))) {
+      std::error_code ec;
+      if (!fs::exists(mark, ec)) continue;
+      const std::string sync = read_file(mark);
+      if (sync.empty() || sync == last) continue;
+      last = sync;
+      const std::string name = "LATE" + std::to_string(n++) + ".ZIP - Door";
+      append_file(dir.file("UP.LOG"), kHead + "C:\\DOOR\\" + name + "\r\n");
+      appended += kHead + name + "\r\n";
+      ++(fs::exists(mark, ec) && read_file(mark) == sync ? through : held_up);
+    }
+  });
+  const RunResult r = wait_program(pid);
+  ended = true;
+  door_lines.join();
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_GE(through, 2) << "the door wrote during the syncs";
+  EXPECT_EQ(held_up, 0) << "the door's line waited for a sync to end " << held_up << " times";
+  // The lines written after the run's last look are in the new log too.
+  const std::string now = read_file(dir.file("UP.LOG"));
+  const std::string base = stripped_base(kBase);
+  EXPECT_EQ(now.compare(0, base.size(), base), 0);
+  std::string lines = now.substr(std::min(base.size(), now.size()));
+  for (std::size_t at = lines.find("C:\\DOOR\\"); at != std::string::npos;
+       at = lines.find("C:\\DOOR\\"))
+    lines.erase(at, 8);
+  EXPECT_EQ(lines, appended);
 }
 
 }  // namespace
