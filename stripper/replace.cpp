@@ -125,6 +125,74 @@ void note_log_times() {
   R.checked_valid = times_can_tell(R.id, wall_clock_ns());
 }
 
+namespace {
+
+// What a look at the log found: the copy is ready for the rename, the log is
+// not settled yet, or a writer changed lines the copy holds.
+enum class Look { kReady, kNotYet, kChanged };
+
+// The log is looked at under its lease: no writer has it open, and one that
+// opens it now breaks the lease, which the run gives up at once. What came
+// since the copy was synced (lines a door appended meanwhile) goes over now;
+// it reaches the disk right after the rename. kReady leaves the lease held.
+Look look_with_lease(std::uint64_t& last_growth) {
+  if (copy_more(false)) last_growth = now_ms();
+  if (R.copy.held) {
+    const FileId now = file_id(R.log, kStatLog);
+    const bool still = wall_clock_ns() - now.modified_ns >= std::int64_t{kQuietMs} * 1'000'000 ||
+                       now_ms() - last_growth >= kQuietMs;
+    if (!still) {
+      drop_lease(R.log);
+      return Look::kNotYet;
+    }
+    copy_more(true);
+  }
+  // While the lease holds, nothing writes: the log's times now are those of
+  // the bytes read now.
+  const bool unchanged = check_copy();
+  if (!unchanged || lease_broken()) {
+    drop_lease(R.log);
+    return unchanged ? Look::kNotYet : Look::kChanged;
+  }
+  return Look::kReady;
+}
+
+// Without a lease the log is watched: a last line without its line end
+// waits until the log has been still for a moment, and only a look that
+// found nothing new (grew) may lead to the rename, so that the last look and
+// the rename lie close together.
+Look look_without_lease(bool grew, std::uint64_t last_growth) {
+  if (!check_copy()) return Look::kChanged;
+  if (R.copy.held) {
+    if (now_ms() - last_growth >= kQuietMs) copy_more(true);
+    return Look::kNotYet;
+  }
+  if (grew || file_id(R.log, kStatLog).size != R.seen) return Look::kNotYet;
+  return Look::kReady;
+}
+
+// The copy put in the log's place: false when the rename cannot reach the
+// log from where the copy is, which is then moved beside the log (once) for
+// the next try.
+bool put_in_place(bool& moved) {
+  if (!open_files_can_be_replaced()) {
+    // No writer is told of here, so the files are not needed again.
+    close_out(R.OUT);
+    close_file(R.log, kCloseLog);
+    R.log = kNoHandle;
+  }
+  if (replace_with_temp(R.temp, R.target, kReplaceLog)) return true;
+  if (!open_files_can_be_replaced()) io_error(kReplaceLog);
+  // Beside the log, another file system is a real fault.
+  if (moved) io_error(kReplaceLog);
+  drop_lease(R.log);
+  move_copy_beside();
+  moved = true;
+  return false;
+}
+
+}  // namespace
+
 bool settle_and_replace() {
   const std::uint64_t deadline = now_ms() + kSettleMs;
   std::uint64_t last_growth = now_ms();
@@ -152,65 +220,17 @@ bool settle_and_replace() {
       continue;
     }
     writer_since = 0;
-    if (lease == Lease::kHeld) {
-      // No writer has the log open, and one that opens it now breaks the
-      // lease, which the run gives up at once. What came since the copy was
-      // synced (lines a door appended meanwhile) goes over now; it reaches
-      // the disk right after the rename.
-      if (copy_more(false)) last_growth = now_ms();
-      if (R.copy.held) {
-        const FileId now = file_id(R.log, kStatLog);
-        const bool still =
-            wall_clock_ns() - now.modified_ns >= std::int64_t{kQuietMs} * 1'000'000 ||
-            now_ms() - last_growth >= kQuietMs;
-        if (!still) {
-          drop_lease(R.log);
-          continue;
-        }
-        copy_more(true);
-      }
-      // While the lease holds, nothing writes: the log's times now are
-      // those of the bytes read now.
-      if (!check_copy()) {
-        drop_lease(R.log);
-        return false;
-      }
-      if (lease_broken()) {
-        drop_lease(R.log);
-        continue;
-      }
-    } else {
-      if (!check_copy()) return false;
-      const FileId now = file_id(R.log, kStatLog);
-      if (R.copy.held) {
-        if (now_ms() - last_growth >= kQuietMs) copy_more(true);
-        continue;
-      }
-      // Only a look that found nothing new may lead to the rename, so that
-      // the last look and the rename lie close together.
-      if (grew || now.size != R.seen) continue;
-    }
+    const Look look = lease == Lease::kHeld ? look_with_lease(last_growth)
+                                            : look_without_lease(grew, last_growth);
+    if (look == Look::kChanged) return false;
+    if (look == Look::kNotYet) continue;
     flush_out(R.OUT);
     check_names();
     if (lease == Lease::kHeld && lease_broken()) {
       drop_lease(R.log);
       continue;
     }
-    if (!open_files_can_be_replaced()) {
-      // No writer is told of here, so the files are not needed again.
-      close_out(R.OUT);
-      close_file(R.log, kCloseLog);
-      R.log = kNoHandle;
-    }
-    if (!replace_with_temp(R.temp, R.target, kReplaceLog)) {
-      if (!open_files_can_be_replaced()) io_error(kReplaceLog);
-      // Beside the log, another file system is a real fault.
-      if (moved) io_error(kReplaceLog);
-      drop_lease(R.log);
-      move_copy_beside();
-      moved = true;
-      continue;
-    }
+    if (!put_in_place(moved)) continue;
     if (lease == Lease::kHeld) copy_late_lines();
     drop_lease(R.log);
     if (R.OUT.file != kNoHandle) sync_copy();
