@@ -4,8 +4,9 @@
 // The door may append to the log while it is rewritten. The rename happens
 // only while no other process has the log open for writing: a lease tells of
 // every writer that opens it, and the lease's signal gives it up at once, so
-// that the writer goes on. Nothing that takes long (writing the copy to
-// disk, reading the log again) is done while the lease is held. A log that
+// that the writer goes on. Nothing that waits for the disk (writing the copy
+// to it) is done while the lease is held; the log may be read, which the
+// lease's signal interrupts between two reads. A log that
 // is never free of writers within a few seconds is left as it was.
 //
 // With the lease held and unbroken, nothing can be writing the log: a last
@@ -86,16 +87,28 @@ bool times_can_tell(const FileId& id, std::int64_t at) {
 // of every writer. The first one the run sees has the log read again
 // against the copy, whatever it did; after that, one that only made the log
 // longer is a door appending, which the copy follows, and any other write
-// has the log read again. (A writer that both appends and changes lines
-// after that first check is taken for a door.)
+// has the log read again. A read again counts as that first check only when
+// nothing but appending happened to the log while it lasted (its times
+// unchanged, or the log longer): otherwise the next look reads it again.
+// (A writer that changes lines in place while a door appends may go
+// unnoticed: its write cannot be told from the door's.)
 bool check_copy() {
   const FileId now = file_id(R.log, kStatLog);
   if (R.checked_valid && !times_differ(now, R.checked)) return true;
   const bool appended = R.checked_valid && R.read_again && now.size > R.checked.size;
-  if (!appended && !copy_matches_log()) return false;
+  if (!appended) {
+    if (!copy_matches_log()) return false;
+    const FileId after = file_id(R.log, kStatLog);
+    if (times_differ(after, now) && after.size <= now.size) {
+      // Written in place while it was read: the check proves nothing.
+      R.checked = now;
+      R.checked_valid = false;
+      return true;
+    }
+    R.read_again = true;
+  }
   R.checked = now;
   R.checked_valid = true;
-  R.read_again = true;
   return true;
 }
 
