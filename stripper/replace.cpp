@@ -87,28 +87,18 @@ bool times_can_tell(const FileId& id, std::int64_t at) {
 // of every writer. The first one the run sees has the log read again
 // against the copy, whatever it did; after that, one that only made the log
 // longer is a door appending, which the copy follows, and any other write
-// has the log read again. A read again counts as that first check only when
-// nothing but appending happened to the log while it lasted (its times
-// unchanged, or the log longer): otherwise the next look reads it again.
-// (A writer that changes lines in place while a door appends may go
-// unnoticed: its write cannot be told from the door's.)
+// has the log read again. (A writer that changes lines in place while a door
+// appends may go unnoticed: its write cannot be told from the door's. One
+// that writes in place while the log is read again is seen at the next look,
+// since the log's times then differ from those taken before the read.)
 bool check_copy() {
   const FileId now = file_id(R.log, kStatLog);
   if (R.checked_valid && !times_differ(now, R.checked)) return true;
   const bool appended = R.checked_valid && R.read_again && now.size > R.checked.size;
-  if (!appended) {
-    if (!copy_matches_log()) return false;
-    const FileId after = file_id(R.log, kStatLog);
-    if (times_differ(after, now) && after.size <= now.size) {
-      // Written in place while it was read: the check proves nothing.
-      R.checked = now;
-      R.checked_valid = false;
-      return true;
-    }
-    R.read_again = true;
-  }
+  if (!appended && !copy_matches_log()) return false;
   R.checked = now;
   R.checked_valid = true;
+  R.read_again = true;
   return true;
 }
 
