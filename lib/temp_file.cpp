@@ -18,15 +18,6 @@ bool is_temp_name(std::string_view name, std::string_view stem) {
   return true;
 }
 
-}  // namespace
-
-void remove_left_over(const std::string& dir, std::string_view stem) {
-  for (const std::string& name : names_in_dir(dir))
-    if (is_temp_name(name, stem)) remove_if_unused(join_path(dir, name));
-}
-
-namespace {
-
 void end_life(TempFile& t) {
   end_stop_file(t.stop_slot);
   t.stop_slot = -1;
@@ -54,6 +45,11 @@ Made make(TempFile& t, bool shared, Site site) {
 }
 
 }  // namespace
+
+void remove_left_over(const std::string& dir, std::string_view stem) {
+  for (const std::string& name : names_in_dir(dir))
+    if (is_temp_name(name, stem)) remove_if_unused(join_path(dir, name));
+}
 
 bool create_temp_file(TempFile& t, const std::string& dir, std::string_view stem, bool shared,
                       Site site) {
