@@ -1,8 +1,8 @@
 // A stand-in for a busy disk, preloaded into TX_CLEAN by a test: every fsync
 // and fdatasync first waits TX_SYNC_MS milliseconds with every signal held
 // off, as a sync that the kernel cannot interrupt holds them, and the file
-// TX_SYNC_MARK exists (holding the sync's number) from the start of the wait
-// until the sync has returned.
+// TX_SYNC_MARK exists from the start of the wait until the sync has returned,
+// holding the sync's number and the wall clock's nanoseconds at its start.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -24,8 +24,12 @@ int slowly(SyncCall real, int fd) {
   sigset_t all, before;
   sigfillset(&all);
   pthread_sigmask(SIG_BLOCK, &all, &before);
-  char number[16];
-  const int n = std::snprintf(number, sizeof number, "%u", ++syncs);
+  struct timespec start {};
+  clock_gettime(CLOCK_REALTIME, &start);
+  char number[48];
+  const int n =
+      std::snprintf(number, sizeof number, "%u %lld", ++syncs,
+                    static_cast<long long>(start.tv_sec) * 1'000'000'000LL + start.tv_nsec);
   const int m = ::open(mark, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   if (m >= 0) {
     if (::write(m, number, static_cast<std::size_t>(n)) != n) std::abort();
