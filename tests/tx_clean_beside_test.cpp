@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -571,12 +573,16 @@ TEST(TxCleanBeside, ADoorIsNeverHeldUpByTheDisk) {
   std::atomic<bool> ended{false};
   int through = 0, held_up = 0;
   std::string appended;
+  // The mark's text, or nothing once the sync has ended (it may end at any
+  // moment).
+  const auto read_mark = [&] {
+    std::ifstream in(mark, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
   std::thread door_lines([&] {
     std::string last;
     for (int n = 0; !ended; std::this_thread::sleep_for(std::chrono::microseconds(200))) {
-      std::error_code ec;
-      if (!fs::exists(mark, ec)) continue;
-      const std::string sync = read_file(mark);
+      const std::string sync = read_mark();
       if (sync.empty() || sync == last) continue;
       last = sync;
       // Only a sync that began a moment ago: a line written near the end of
@@ -589,7 +595,7 @@ TEST(TxCleanBeside, ADoorIsNeverHeldUpByTheDisk) {
       const std::string name = "LATE" + std::to_string(n++) + ".ZIP - Door";
       append_file(dir.file("UP.LOG"), kHead + "C:\\DOOR\\" + name + "\r\n");
       appended += kHead + name + "\r\n";
-      ++(fs::exists(mark, ec) && read_file(mark) == sync ? through : held_up);
+      ++(read_mark() == sync ? through : held_up);
     }
   });
   const RunResult r = wait_program(pid);
