@@ -6,8 +6,8 @@
 // every writer that opens it, and the lease's signal gives it up at once, so
 // that the writer goes on. Nothing that waits for the disk (writing the copy
 // to it) is done while the lease is held; the log may be read, which the
-// lease's signal interrupts between two reads. A log that
-// is never free of writers within a few seconds is left as it was.
+// lease's signal interrupts between two reads. A log that is never free of
+// writers within a few seconds is left as it was.
 //
 // With the lease held and unbroken, nothing can be writing the log: a last
 // line without its line end is complete once the log has not been written
