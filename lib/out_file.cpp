@@ -35,7 +35,7 @@ void put(OutFile& f, const char* p, std::size_t n) {
     write_all(f.file, p, n, f.write_site);
     return;
   }
-  char there[16 * 1024];
+  char there[64 * 1024];
   for (std::size_t done = 0; done < n && !f.differs;) {
     const std::size_t want = std::min(n - done, sizeof there);
     const std::size_t got = read_at(f.file, there, want, f.written + done, f.write_site);

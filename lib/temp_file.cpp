@@ -53,7 +53,6 @@ void remove_left_over(const std::string& dir, std::string_view stem) {
 
 bool create_temp_file(TempFile& t, const std::string& dir, std::string_view stem, bool shared,
                       Site site) {
-  remove_left_over(dir, stem);
   std::uint32_t n = run_nonce();
   for (int tries = 0; tries < 1000; ++tries, n = n * 1103515245u + 12345u) {
     char digits[8];

@@ -7,8 +7,8 @@
 // under its own name, or removing it, ends that. While its run lives, the
 // file is marked in use (a lock on it, or on Windows the run's open handle),
 // so that a later run can tell a file left by a run that was killed from one
-// that is still being written: the first is removed when the next file of
-// the same kind is made in that directory, the second is never touched.
+// that is still being written: remove_left_over removes the first, and never
+// touches the second.
 #pragma once
 
 #include <string>
@@ -28,8 +28,7 @@ struct TempFile {
 
 // Creates a new file stem + five hex digits + ".TMP" in dir (see
 // create_new_file for shared), trying further names while another file has
-// the one tried. Files of that form in dir that no living run has in use go
-// first. False when the create fails: path then holds the name tried. site
+// the one tried. False when the create fails: path then holds the name tried. site
 // is the caller's for closing the file.
 bool create_temp_file(TempFile& t, const std::string& dir, std::string_view stem, bool shared,
                       Site site);

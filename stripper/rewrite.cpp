@@ -53,8 +53,11 @@ void STRIP(const std::string& s) {
     R.s = s;
     lock_and_open();
     // Copies that killed runs left, in the places this run may put its own.
-    remove_left_over(dir_prefix(R.target), "TXC");
-    remove_left_over("./", "TXC");
+    const std::string beside = dir_prefix(R.target);
+    remove_left_over(beside, "TXC");
+    FileId here, there;
+    if (!path_id(".", here) || !path_id(beside, there) || !same_file(here, there))
+      remove_left_over("./", "TXC");
     note_log_times();
     const std::uint64_t unchanged = first_change();
     if (unchanged == kNone) {

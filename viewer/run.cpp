@@ -128,6 +128,7 @@ int run(const std::vector<std::string_view>& args) {
     return 0;
   }
   const std::string dir(args[0]);
+  remove_left_over(dir, "TXV");  // reports that runs killed at their start left
   create_report(ASC, dir, "TX_VIEW.ASC", g_asc_buf, sizeof g_asc_buf, kWriteAsc, kCloseAsc);
   create_report(ANS, dir, "TX_VIEW.ANS", g_ans_buf, sizeof g_ans_buf, kWriteAns, kCloseAns);
 
