@@ -53,48 +53,81 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // As a copy reads a log that grows: whole lines only, from offsets, up to
   // a limit that stands anywhere (the log's end at the first look), then on
   // from where the first pass stopped to the real end; the rest of a cut
-  // line comes in pieces. Together the two passes give every line once, and
-  // each line end as it stands in the bytes.
-  {
-    const std::size_t limit = size < 3 ? bytes.size() : (bytes.size() * data[1]) / 255u;
-    const auto ending = [&](const txfuzz::RefLine& l) {
-      const std::size_t at = l.offset + l.text.size();
-      const std::size_t z = bytes.find('\x1a');
-      if (at >= bytes.size() || bytes[at] != '\r' || at == z) return tx::LineEnd::kNone;
-      return at + 1 < bytes.size() && at + 1 != z && bytes[at + 1] == '\n' ? tx::LineEnd::kCRLF
-                                                                           : tx::LineEnd::kLoneCR;
-    };
+  // line comes in pieces. Together the two passes give every line once.
+  // read_pass reads one pass, checking the lines against want from i on,
+  // and keeps where the copy stands in done and skip_lf.
+  const std::size_t limit = size < 3 ? bytes.size() : (bytes.size() * data[1]) / 255u;
+  std::uint64_t done = 0;
+  bool skip_lf = false;
+  const auto read_as_copy = [&](auto&& read_pass) {
     tx::attach_reader(r, txfuzz::memory_log(bytes), buf.data(), buf.size());
     r.at_offsets = true;
-    std::uint64_t done = 0;
-    bool skip_lf = false;
+    done = 0;
+    skip_lf = false;
     i = 0;
     for (int pass = 0; pass < 2 && !r.ctrlz; ++pass) {
       r.limit = pass == 0 ? limit : bytes.size();
       r.whole_lines = pass == 0;
       tx::restart_reader(r, done, skip_lf);
-      while (tx::next_line(r, line)) {
-        std::string text(line.text);
-        if (line.cut) {
-          std::string_view piece;
-          while (tx::next_piece(r, piece)) text += piece;
-          if (r.whole_lines && r.last_end == tx::LineEnd::kNone && !r.ctrlz) break;
-        }
-        FUZZ_CHECK(i < want.size());
-        FUZZ_CHECK(line.offset == want[i].offset && text == want[i].text);
-        if (!line.cut && r.skip_lf) tx::settle_line_end(r);
-        // A CR at the limit has its LF, if any, beyond it: that LF comes
-        // as the start of the next pass.
-        const std::size_t end = want[i].offset + want[i].text.size();
-        if (end + 2 <= r.limit || ending(want[i]) != tx::LineEnd::kCRLF)
-          FUZZ_CHECK(r.last_end == ending(want[i]));
-        done = r.buf_offset + r.pos;
-        skip_lf = r.skip_lf;
-        ++i;
-      }
+      read_pass();
     }
     FUZZ_CHECK(i == want.size());
-  }
+  };
+  // The rest of a cut line, appended to text; false when the line is held
+  // back for the next pass.
+  const auto rest_of_cut_line = [&](std::string& text) {
+    std::string_view piece;
+    while (tx::next_piece(r, piece)) text += piece;
+    return !(r.whole_lines && r.last_end == tx::LineEnd::kNone && !r.ctrlz);
+  };
+
+  // Line by line, each line end as it stands in the bytes.
+  const auto ending = [&](const txfuzz::RefLine& l) {
+    const std::size_t at = l.offset + l.text.size();
+    const std::size_t z = bytes.find('\x1a');
+    if (at >= bytes.size() || bytes[at] != '\r' || at == z) return tx::LineEnd::kNone;
+    return at + 1 < bytes.size() && at + 1 != z && bytes[at + 1] == '\n' ? tx::LineEnd::kCRLF
+                                                                         : tx::LineEnd::kLoneCR;
+  };
+  read_as_copy([&] {
+    while (tx::next_line(r, line)) {
+      std::string text(line.text);
+      if (line.cut && !rest_of_cut_line(text)) break;
+      FUZZ_CHECK(i < want.size());
+      FUZZ_CHECK(line.offset == want[i].offset && text == want[i].text);
+      if (!line.cut && r.skip_lf) tx::settle_line_end(r);
+      // A CR at the limit has its LF, if any, beyond it: that LF comes
+      // as the start of the next pass.
+      const std::size_t end = want[i].offset + want[i].text.size();
+      if (end + 2 <= r.limit || ending(want[i]) != tx::LineEnd::kCRLF)
+        FUZZ_CHECK(r.last_end == ending(want[i]));
+      done = r.buf_offset + r.pos;
+      skip_lf = r.skip_lf;
+      ++i;
+    }
+  });
+
+  // In blocks, split again by the reference.
+  read_as_copy([&] {
+    tx::LogBlock block;
+    while (tx::next_block(r, block)) {
+      std::vector<std::string> texts;
+      if (block.cut) {
+        std::string text(block.text);
+        if (!rest_of_cut_line(text)) break;
+        texts.push_back(text);
+      } else {
+        for (const txfuzz::RefLine& l : txfuzz::reference_lines(block.text))
+          texts.push_back(l.text);
+      }
+      for (const std::string& text : texts) {
+        FUZZ_CHECK(i < want.size() && text == want[i].text);
+        ++i;
+      }
+      done = r.buf_offset + r.pos;
+      skip_lf = r.skip_lf;
+    }
+  });
 
   // Blocks hold whole lines, and every line has its place in one.
   tx::attach_reader(r, txfuzz::memory_log(bytes), buf.data(), buf.size());

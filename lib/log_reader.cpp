@@ -317,6 +317,7 @@ bool next_block(LogReader& r, LogBlock& block) {
       return true;
     }
     if (r.at_eof) {
+      if (r.whole_lines && !r.ctrlz) return false;
       block = {std::string_view(r.buf + r.pos, r.end - r.pos), false};
       r.pos = r.end;
       return true;

@@ -112,7 +112,9 @@ bool next_piece(LogReader& r, std::string_view& piece);
 // still come. The log may have ended at a Ctrl-Z before: it is read afresh.
 void restart_reader(LogReader& r, std::uint64_t offset, bool skip_lf);
 
-// The next block of whole lines, or false when the log has ended.
+// The next block of whole lines, or false when the log has ended; with
+// whole_lines set, a last line without a line end is held back as next_line
+// holds it.
 bool next_block(LogReader& r, LogBlock& block);
 
 // A line that carries the searched text in its first 255 bytes: text is

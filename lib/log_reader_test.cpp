@@ -182,6 +182,37 @@ TEST(LogReader, GoesOnWhenTheFileGrows) {
   EXPECT_FALSE(READLOGLINE(r, BUFF));
 }
 
+// With whole_lines set, a block stops in front of a last line that has no
+// line end yet, and gives it once the log has it; in front of a Ctrl-Z the
+// line is whole.
+TEST(LogReader, BlocksHoldBackALastLineWithoutItsEnd) {
+  {
+    LogFileReader log("one\r\ntwo", 64);
+    LogReader& r = log.reader();
+    r.at_offsets = true;
+    r.whole_lines = true;
+    LogBlock block;
+    ASSERT_TRUE(next_block(r, block));
+    EXPECT_EQ(block.text, "one\r");
+    EXPECT_FALSE(next_block(r, block));
+    append_file(log.path(), "\r\n");
+    restart_reader(r, r.buf_offset + r.pos, false);
+    ASSERT_TRUE(next_block(r, block));
+    EXPECT_EQ(block.text, "two\r");
+  }
+  {
+    LogFileReader log("one\r\ntwo\x1arest", 64);
+    LogReader& r = log.reader();
+    r.whole_lines = true;
+    LogBlock block;
+    ASSERT_TRUE(next_block(r, block));
+    EXPECT_EQ(block.text, "one\r");
+    ASSERT_TRUE(next_block(r, block));
+    EXPECT_EQ(block.text, "two");
+    EXPECT_TRUE(r.ctrlz);
+  }
+}
+
 TEST(LogReader, ALongLastLineEndsWithTheFile) {
   LogFileReader log(std::string(100, 'x'), 16);
   LogReader& r = log.reader();

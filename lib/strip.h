@@ -46,6 +46,30 @@ std::uint64_t strip_cut(const StripScan& scan, std::uint64_t line_length);
 // The same for a line held whole.
 std::size_t strip_cut(std::string_view line);
 
+// What strip_lines did: bytes of the run taken, bytes written, lines.
+struct StrippedLines {
+  std::size_t taken = 0;
+  std::size_t written = 0;
+  std::size_t lines = 0;
+};
+
+// Room strip_lines keeps free behind what it writes: it stores whole
+// vectors, past the end of a short line.
+inline constexpr std::size_t kStripSlack = 128;
+
+// How strip_lines looks at the bytes: one at a time, or 64 at a time in
+// SSE2 vectors, where the processor has them (every x86-64 one).
+enum class StripPath { kPortable, kSse2 };
+StripPath best_strip_path();
+
+// Strips whole lines from the front of run into out, each line's text
+// followed by CR LF, as many as fit in room bytes with kStripSlack of them
+// to spare. run holds lines as the log reader hands them out in blocks:
+// each ends at a CR, an LF right after the CR belongs to its end, and the
+// last may have no line end. Lines that cannot fit make it stop there.
+StrippedLines strip_lines(std::string_view run, char* out, std::size_t room,
+                          StripPath path = best_strip_path());
+
 // Strips the line in BUFF in place.
 void STRIP(ShortString& BUFF);
 

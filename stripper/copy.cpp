@@ -18,8 +18,8 @@ namespace tx::clean {
 namespace {
 
 char IBUF[256 * 1024];
-char OBUF[256 * 1024];
-char g_raw[64 * 1024];  // lines longer than IBUF, and what follows a Ctrl-Z
+char OBUF[2 * sizeof IBUF];  // at least out_buffer_for(sizeof IBUF)
+char g_raw[64 * 1024];       // lines longer than IBUF, and what follows a Ctrl-Z
 
 // The copy: TMP.LOG in the current directory, or a file of its own name.
 void create_copy() {
@@ -56,15 +56,23 @@ void copy_bytes(CopyCursor& c, std::uint64_t offset, std::uint64_t length) {
   }
 }
 
-void write_stripped(CopyCursor& c, std::string_view line) {
-  const std::size_t cut = strip_cut(line);
-  if (cut == 0) {
-    write_line(*c.out, line);
-  } else {
-    write_bytes(*c.out, line.substr(0, kSpecStart));
-    write_line(*c.out, line.substr(cut));
+// An output buffer for an input buffer of in bytes: once it has been
+// flushed, any one line of a block from the input fits, stripped.
+constexpr std::size_t out_buffer_for(std::size_t in) { return in + 2 + kStripSlack; }
+
+// A block of whole lines, stripped into the copy.
+void copy_block(CopyCursor& c, std::string_view block) {
+  OutFile& o = *c.out;
+  while (!block.empty()) {
+    StrippedLines s = strip_lines(block, o.buf + o.len, o.cap - o.len);
+    if (s.lines == 0) {
+      flush_out(o);
+      s = strip_lines(block, o.buf, o.cap);
+    }
+    o.len += s.written;
+    block.remove_prefix(s.taken);
+    if (c.counts) progress_add(s.lines);
   }
-  if (c.counts) progress_add(1);
 }
 
 // The line at offset, longer than the input buffer, whose first part the
@@ -116,15 +124,15 @@ void copy_lines(CopyCursor& c, bool final) {
     LogReader& r = c.in;
     restart_reader(r, c.done, c.skip_lf);
     r.whole_lines = !final;
-    LogLine line;
-    while (next_line(r, line)) {
-      if (line.cut) {
-        if (!copy_cut_line(c, line, final)) {
+    LogBlock block;
+    while (next_block(r, block)) {
+      if (block.cut) {
+        if (!copy_cut_line(c, LogLine{block.text, r.buf_offset, true}, final)) {
           c.held = true;
           return;
         }
       } else {
-        write_stripped(c, line.text);
+        copy_block(c, block.text);
       }
       c.done = r.buf_offset + r.pos;
       c.skip_lf = r.skip_lf;
@@ -212,7 +220,9 @@ void sync_copy() {
 
 bool copy_matches_log() {
   static char check_in[256 * 1024];
-  static char check_out[64 * 1024];
+  static char check_out[sizeof OBUF];
+  static_assert(sizeof check_out >= out_buffer_for(sizeof check_in));
+  static_assert(sizeof OBUF >= out_buffer_for(sizeof IBUF));
   flush_out(R.OUT);
   OutFile against;
   attach_out(against, R.OUT.file, check_out, sizeof check_out, kWriteTemp, kCloseTemp);
