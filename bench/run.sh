@@ -70,7 +70,7 @@ hyperfine -N --warmup 1 --runs "$runs" --export-csv clean.csv \
 hyperfine -N --warmup 2 --runs $((runs * 6)) --export-csv small.csv \
   --command-name "TX_CLEAN 1 MiB" --prepare "sh -c 'cp log1m s.log && sync s.log && sleep 0.3'" \
   "$bin/stripper/TX_CLEAN s.log" \
-  --command-name "TX_CLEAN 1 MiB, no last line end" \
+  --command-name "TX_CLEAN 1 MiB without the last line end" \
   --prepare "sh -c 'cp log1m.open s.log && sync s.log && sleep 0.3'" "$bin/stripper/TX_CLEAN s.log" \
   --command-name "cp + sync 1 MiB" --prepare "true" "sh -c 'cp log1m s.copy && sync s.copy'"
 
@@ -93,7 +93,7 @@ va=$(median alike.csv TX_VIEW)
 rna=$(median alike.csv "rg --no-mmap twice"); rma=$(median alike.csv "rg twice")
 c=$(median clean.csv TX_CLEAN); p=$(median clean.csv "cp + sync"); s=$(median clean.csv "sed 100 MiB")
 cc=$(median cleaned.csv "TX_CLEAN on a clean log"); w=$(median cleaned.csv "wc -l")
-c1=$(median small.csv "TX_CLEAN 1 MiB"); c1o=$(median small.csv "TX_CLEAN 1 MiB, no last line end")
+c1=$(median small.csv "TX_CLEAN 1 MiB"); c1o=$(median small.csv "TX_CLEAN 1 MiB without the last line end")
 p1=$(median small.csv "cp + sync 1 MiB")
 echo
 echo "medians (s), unlike names: TX_VIEW $v | rg --no-mmap twice $rn | rg twice $rm | grep -F twice $g | awk $a"
