@@ -6,7 +6,7 @@
 # target is 0 of each), and how many runs there were and how many left the
 # log alone because the door would not let go in time.
 #
-#   bench/soak.sh [--lines N] [--interval US] [--mode per-line|two-pieces|ctrlz]
+#   bench/soak.sh [--lines N] [--interval US] [--mode per-line|two-pieces|cr-then-lf|ctrlz]
 #                 [--as-user UID]
 #
 # --as-user runs TX_CLEAN as another user (needs root and setpriv), for

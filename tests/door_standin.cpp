@@ -7,6 +7,7 @@
 //     per-line    the log opened for appending for every line
 //     held-open   the log opened once and held open for the whole time
 //     two-pieces  every line written in two pieces, the log opened for each
+//     cr-then-lf  every line written up to its CR, then its LF apart
 //     ctrlz       every line followed by a Ctrl-Z, as a door that closes its
 //                 file with one
 //   door_standin check LOG BASE APPENDED
@@ -158,13 +159,17 @@ int main(int argc, char** argv) {
       append(path, line.substr(0, half));
       pause_us(arg / 2);
       append(path, line.substr(half));
+    } else if (mode == "cr-then-lf") {
+      append(path, line.substr(0, line.size() - 1));
+      pause_us(arg / 2);
+      append(path, "\n");
     } else if (mode == "ctrlz") {
       append(path, line + "\x1a");
     } else {
       std::cerr << "door_standin: no mode " << mode << "\n";
       return 2;
     }
-    pause_us(mode == "two-pieces" ? arg / 2 : arg);
+    pause_us(mode == "two-pieces" || mode == "cr-then-lf" ? arg / 2 : arg);
   }
   return 0;
 }

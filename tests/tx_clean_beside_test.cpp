@@ -71,10 +71,9 @@ TEST(TxCleanBeside, ADoorAppendingWhileItRuns) {
     long lines;
     long interval_us;
   } cases[] = {
-      {"per-line", 400, 2000},
-      {"two-pieces", 300, 3000},
-      {"ctrlz", 400, 2000},
-      {"per-line", 20000, 0},  // a door that never pauses
+      {"per-line", 400, 2000},   {"two-pieces", 300, 3000},
+      {"cr-then-lf", 60, 30000},                          // the LF 15 ms behind its CR
+      {"ctrlz", 400, 2000},      {"per-line", 20000, 0},  // a door that never pauses
   };
   for (const auto& c : cases) {
     const std::string what =
