@@ -246,6 +246,7 @@ bool next_line(LogReader& r, LogLine& line) {
         scanned = at - before;
         continue;
       }
+      if (at + 1 == r.end && r.at_eof && r.whole_lines && !r.ctrlz) return false;
       line = {std::string_view(r.buf + r.pos, at - r.pos), r.buf_offset + r.pos, false};
       consume_line_end(r, at);
       return true;
@@ -311,7 +312,19 @@ bool next_block(LogReader& r, LogBlock& block) {
   if (!skip_to_line_start(r)) return false;
   for (;;) {
     if (const char* cr = find_last_byte(r.buf + r.pos, r.end - r.pos, kCR)) {
-      const auto at = static_cast<std::size_t>(cr - r.buf);
+      auto at = static_cast<std::size_t>(cr - r.buf);
+      if (r.whole_lines && at + 1 == r.end && !r.ctrlz) {
+        // The last line's CR ends the bytes read, and its LF may follow: the
+        // lines in front of it go, and it waits for what the file has next.
+        if (const char* before = find_last_byte(r.buf + r.pos, at - r.pos, kCR)) {
+          at = static_cast<std::size_t>(before - r.buf);
+        } else if (r.at_eof) {
+          return false;
+        } else if (!(r.pos == 0 && r.end == r.cap)) {
+          fill(r);
+          continue;
+        }
+      }
       block = {std::string_view(r.buf + r.pos, at + 1 - r.pos), false};
       consume_line_end(r, at);
       return true;

@@ -48,9 +48,11 @@ struct LogReader {
   std::uint64_t cut_length = 0;  // full length of that line, counted while skipping
   LineEnd last_end = LineEnd::kNone;
   // For a copy of a log that may grow while it is read (see restart_reader):
-  bool whole_lines = false;  // next_line holds back a last line that has no line end yet
-  bool at_offsets = false;   // reads name their offset: the file position plays no part
-  std::uint64_t seen = 0;    // the end of the bytes read so far
+  // next_line and next_block hold back a last line whose line end is not
+  // whole yet: none, or a CR that is the last byte, whose LF may follow.
+  bool whole_lines = false;
+  bool at_offsets = false;  // reads name their offset: the file position plays no part
+  std::uint64_t seen = 0;   // the end of the bytes read so far
   std::uint64_t limit = ~std::uint64_t{0};  // with at_offsets: the file is read only up to here
   // Used by next_hit only:
   std::size_t scanned = 0;  // places of buf below this have been searched (none below pos)
@@ -87,9 +89,10 @@ void attach_reader(LogReader& r, Handle h, char* buf, std::size_t cap);
 // tells how the line ended (for a line that is not cut): a CR is looked
 // past for its LF, reading on when the CR ends the bytes read, except where
 // the line fills the buffer up to its CR (see settle_line_end). With
-// whole_lines set, a last line without a line end at the end of the file is
-// not returned (false) until the file has more or whole_lines is cleared; the
-// line in front of a Ctrl-Z is whole.
+// whole_lines set, a last line without a line end at the end of the file,
+// or one whose CR is the file's last byte, is not returned (false) until the
+// file has more or whole_lines is cleared; the line in front of a Ctrl-Z is
+// whole.
 bool next_line(LogReader& r, LogLine& line);
 
 // After next_line returned a line whose CR was the last byte the buffer
@@ -113,8 +116,7 @@ bool next_piece(LogReader& r, std::string_view& piece);
 void restart_reader(LogReader& r, std::uint64_t offset, bool skip_lf);
 
 // The next block of whole lines, or false when the log has ended; with
-// whole_lines set, a last line without a line end is held back as next_line
-// holds it.
+// whole_lines set, a last line is held back as next_line holds it.
 bool next_block(LogReader& r, LogBlock& block);
 
 // A line that carries the searched text in its first 255 bytes: text is

@@ -182,23 +182,25 @@ TEST(LogReader, GoesOnWhenTheFileGrows) {
   EXPECT_FALSE(READLOGLINE(r, BUFF));
 }
 
-// With whole_lines set, a block stops in front of a last line that has no
-// line end yet, and gives it once the log has it; in front of a Ctrl-Z the
-// line is whole.
+// With whole_lines set, a block stops in front of a last line whose line
+// end is not whole yet (none, or a CR whose LF may follow), and gives it
+// once the log has more; in front of a Ctrl-Z the line is whole.
 TEST(LogReader, BlocksHoldBackALastLineWithoutItsEnd) {
-  {
-    LogFileReader log("one\r\ntwo", 64);
+  for (const std::string last : {"two", "two\r"}) {
+    LogFileReader log("one\r\n" + last, 64);
     LogReader& r = log.reader();
     r.at_offsets = true;
     r.whole_lines = true;
     LogBlock block;
     ASSERT_TRUE(next_block(r, block));
-    EXPECT_EQ(block.text, "one\r");
-    EXPECT_FALSE(next_block(r, block));
-    append_file(log.path(), "\r\n");
+    EXPECT_EQ(block.text, "one\r") << last;
+    EXPECT_FALSE(next_block(r, block)) << last;
+    LogLine line;
+    EXPECT_FALSE(next_line(r, line)) << last;
+    append_file(log.path(), last == "two" ? "\r\nthree\r\n" : "\nthree\r\n");
     restart_reader(r, r.buf_offset + r.pos, false);
     ASSERT_TRUE(next_block(r, block));
-    EXPECT_EQ(block.text, "two\r");
+    EXPECT_EQ(block.text, "two\r\nthree\r") << last;
   }
   {
     LogFileReader log("one\r\ntwo\x1arest", 64);

@@ -120,7 +120,6 @@ void copy_as_it_stands(CopyCursor& c) {
 // The lines of the log from c.done on; see copy_more.
 void copy_lines(CopyCursor& c, bool final) {
   c.held = false;
-  c.open_end = false;
   if (!c.ctrlz) {
     LogReader& r = c.in;
     restart_reader(r, c.done, c.skip_lf);
@@ -140,11 +139,6 @@ void copy_lines(CopyCursor& c, bool final) {
     }
     if (!r.ctrlz) {
       c.held = r.pos < r.end;
-      // A CR at the log's end may still get its LF, until a last pass has
-      // taken it for the whole line end.
-      const bool cr_at_end = c.skip_lf && r.pos == r.end && c.done != c.cr_taken;
-      if (final && cr_at_end) c.cr_taken = c.done;
-      c.open_end = cr_at_end && !final;
       return;
     }
     // A Ctrl-Z ends the lines; the one it stands in was complete.

@@ -140,7 +140,7 @@ enum class Look { kReady, kNotYet, kChanged };
 // it reaches the disk right after the rename. kReady leaves the lease held.
 Look look_with_lease(std::uint64_t& last_growth) {
   if (copy_more(false)) last_growth = now_ms();
-  if (R.copy.held || R.copy.open_end) {
+  if (R.copy.held) {
     const FileId now = file_id(R.log, kStatLog);
     const bool still = wall_clock_ns() - now.modified_ns >= std::int64_t{kQuietMs} * 1'000'000 ||
                        now_ms() - last_growth >= kQuietMs;
@@ -166,7 +166,7 @@ Look look_with_lease(std::uint64_t& last_growth) {
 // the rename lie close together.
 Look look_without_lease(bool grew, std::uint64_t last_growth) {
   if (!check_copy()) return Look::kChanged;
-  if (R.copy.held || R.copy.open_end) {
+  if (R.copy.held) {
     if (now_ms() - last_growth >= kQuietMs) copy_more(true);
     return Look::kNotYet;
   }

@@ -29,12 +29,6 @@ struct CopyCursor {
   bool ctrlz = false;          // done lies behind a Ctrl-Z: the rest is copied as it stands
   bool ctrlz_pending = false;  // that Ctrl-Z is still to be written (only when text follows)
   bool held = false;           // the bytes from done on are a last line without its line end
-  // done follows a CR that is the log's last byte: the LF of that line end
-  // may be on its way, as held's line end may be (a door that writes the CR
-  // and the LF apart). A last pass takes the CR for the whole line end, and
-  // cr_taken remembers where, so that later passes take it so too.
-  bool open_end = false;
-  std::uint64_t cr_taken = ~std::uint64_t{0};
 };
 
 // The directories locked, at most three.
