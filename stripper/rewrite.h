@@ -28,7 +28,9 @@ struct CopyCursor {
   bool skip_lf = false;        // done follows a CR: an LF there is part of its line end
   bool ctrlz = false;          // done lies behind a Ctrl-Z: the rest is copied as it stands
   bool ctrlz_pending = false;  // that Ctrl-Z is still to be written (only when text follows)
-  bool held = false;           // the bytes from done on are a last line without its line end
+  // The bytes from done on are a last line whose line end is not whole yet:
+  // none, or a CR that ends the log, whose LF may still come.
+  bool held = false;
 };
 
 // The directories locked, at most three.
@@ -97,12 +99,12 @@ void start_copy(std::uint64_t unchanged);
 
 // Copies what the log holds from R.copy.done on: every whole line, stripped,
 // and behind a Ctrl-Z every byte as it stands (the Ctrl-Z first, once
-// anything follows it). A last line without its line end is left for a later
+// anything follows it). A last line without a whole line end is left for a later
 // call (R.copy.held), unless final is set: then it gets CR LF. True when the
 // log had bytes that no earlier look had seen.
 bool copy_more(bool final);
 
-// A last line without its line end that is held goes over as it stands, for
+// A last line that is held goes over as it stands, for
 // the writer to finish in the new log.
 void copy_held_as_it_stands();
 
