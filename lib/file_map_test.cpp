@@ -38,7 +38,7 @@ TEST(FileMap, AWindowHoldsTheFilesBytes) {
   while (bytes.size() < 2 * map_alignment() + 5000)
     bytes += static_cast<char>('a' + bytes.size() % 26);
   write_file(path, bytes);
-  const Handle h = open_log(path, false);
+  const Handle h = open_log(path, Accept::kAnyFile);
   std::uint64_t size = 0;
   ASSERT_TRUE(mappable_size(h, size));
   EXPECT_EQ(size, bytes.size());
@@ -59,7 +59,7 @@ TEST(FileMap, BytesLostToAShrinkReadAsZeros) {
   const std::string path = dir.file("log");
   const std::size_t n = 16 * static_cast<std::size_t>(map_alignment());
   write_file(path, std::string(n, 'a'));
-  const Handle h = open_log(path, false);
+  const Handle h = open_log(path, Accept::kAnyFile);
   MapWindow w;
   ASSERT_TRUE(map_window(h, 0, n, w));
   const std::size_t kept = 3 * static_cast<std::size_t>(map_alignment()) + 100;

@@ -18,7 +18,7 @@ class LogFile {
  public:
   explicit LogFile(const std::string& bytes) : path_(dir_.file("log")) {
     txtest::write_file(path_, bytes);
-    handle_ = open_log(path_, false);
+    handle_ = open_log(path_, Accept::kAnyFile);
   }
   ~LogFile() { close_file(handle_, kCloseLog); }
   LogFile(const LogFile&) = delete;

@@ -245,11 +245,11 @@ TEST(LogReader, RemembersWhereACtrlZStands) {
 
 TEST(LogReader, OpenRefusesDirectoriesAndMissingFiles) {
   TempDir dir;
-  EXPECT_EQ(open_log(dir.path(), false), kNoHandle);
-  EXPECT_EQ(open_log(dir.file("missing"), false), kNoHandle);
+  EXPECT_EQ(open_log(dir.path(), Accept::kAnyFile), kNoHandle);
+  EXPECT_EQ(open_log(dir.file("missing"), Accept::kAnyFile), kNoHandle);
   const std::string null = txtest::null_device();
-  EXPECT_EQ(open_log(null, true), kNoHandle);
-  const Handle h = open_log(null, false);
+  EXPECT_EQ(open_log(null, Accept::kRegularFileOnly), kNoHandle);
+  const Handle h = open_log(null, Accept::kAnyFile);
   EXPECT_NE(h, kNoHandle);
   close_file(h, kCloseLog);
 }

@@ -18,9 +18,12 @@ namespace tx {
 
 // ---- Files ---------------------------------------------------------------
 
+// Which files open_log takes.
+enum class Accept { kAnyFile, kRegularFileOnly };
+
 // Opens a log read-only. Fails (kNoHandle) when it is missing, unreadable or
-// a directory, and when regular_only is set, when it is not a regular file.
-Handle open_log(const std::string& path, bool regular_only);
+// a directory, and with kRegularFileOnly, when it is not a regular file.
+Handle open_log(const std::string& path, Accept accept);
 
 // True when an open log is a device (the null device, /dev/zero, a
 // terminal): no file of its own, whatever reading it would give.
@@ -48,7 +51,9 @@ std::string join_path(std::string_view dir, std::string_view name);
 
 // ---- Rewriting a file in place ------------------------------------------
 
-struct FileId {
+// What the system tells of a file: where it lives, its rights and owner,
+// its names, its size and its times.
+struct FileInfo {
   std::uint64_t device = 0;
   std::uint64_t inode = 0;
   // The permission, set-id and sticky bits on POSIX; the file attributes
@@ -64,32 +69,36 @@ struct FileId {
   std::int64_t changed_ns = 0;
 };
 
-inline bool same_file(const FileId& a, const FileId& b) {
+inline bool same_file(const FileInfo& a, const FileInfo& b) {
   return a.device == b.device && a.inode == b.inode;
 }
 
-FileId file_id(Handle h, Site site);
+FileInfo file_info(Handle h, Site site);
 
 // The file that path names itself (a symbolic link is not followed); false
 // when there is none.
-bool path_id(const std::string& path, FileId& id);
+bool path_info(const std::string& path, FileInfo& info);
 
 // The device of the current directory.
 std::uint64_t current_dir_device(Site site);
 
 // path with every symbolic link resolved, so that a rewrite replaces the file
 // a link points to and keeps the link.
-// Empty, when allow_missing is set and path leads nowhere.
-std::string resolved_path(const std::string& path, Site site, bool allow_missing = false);
+// Empty, with Missing::kAllowed, when path leads nowhere.
+enum class Missing { kFails, kAllowed };
+std::string resolved_path(const std::string& path, Site site, Missing missing = Missing::kFails);
 
 // The directory part of path ("." when it has none), with a separator at the end.
 std::string dir_prefix(const std::string& path);
 
-// Creates path as a new, empty file, open for reading and writing, that only
-// its owner may read (unless shared is set: then anyone the system's defaults
-// allow): never opens an existing file or follows a link. kNoHandle when that
-// fails.
-Handle create_new_file(const std::string& path, bool shared = false);
+// Who may read a file made new: only its owner, or anyone the system's
+// defaults allow.
+enum class Readers { kOwnerOnly, kShared };
+
+// Creates path as a new, empty file, open for reading and writing, readable
+// as readers says: never opens an existing file or follows a link.
+// kNoHandle when that fails.
+Handle create_new_file(const std::string& path, Readers readers = Readers::kOwnerOnly);
 
 // Puts from in the place of the entry to, whatever that is (a file, a link,
 // a FIFO), without following it. kInUse where the system cannot replace a
@@ -114,7 +123,7 @@ bool remove_if_unused(const std::string& path);
 // Gives the copy the log's owner and group where the run may (id), and its
 // permission bits, access control list and other extended attributes.
 void copy_owner_and_attributes(Handle copy, const std::string& copy_path, Handle log,
-                               const std::string& log_path, const FileId& id, Site site);
+                               const std::string& log_path, const FileInfo& id, Site site);
 
 // True when a file may be renamed, or replaced, while it is open (not on
 // Windows, where both must be closed first).
@@ -165,7 +174,7 @@ std::int64_t wall_clock_ns();
 // How far apart two file times of this file, id as it was looked at, can be
 // told: a write less than this after the last one may leave its times as
 // they were.
-std::int64_t time_step_ns(Handle h, const FileId& id);
+std::int64_t time_step_ns(Handle h, const FileInfo& id);
 
 void sleep_us(unsigned us);
 // Milliseconds from some fixed moment, never going back.

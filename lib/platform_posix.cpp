@@ -92,7 +92,7 @@ extern "C" void on_keyboard_break(int) {
   ::_exit(255);
 }
 
-FileId id_of(const struct stat& st) {
+FileInfo id_of(const struct stat& st) {
   return {static_cast<std::uint64_t>(st.st_dev),
           static_cast<std::uint64_t>(st.st_ino),
           static_cast<std::uint32_t>(st.st_mode & 07777),
@@ -230,12 +230,13 @@ void console_write(std::string_view text) {
   write_fd_ignoring_errors(STDERR_FILENO, text.data(), text.size());
 }
 
-Handle open_log(const std::string& path, bool regular_only) {
+Handle open_log(const std::string& path, Accept accept) {
   // O_NONBLOCK so that a FIFO without a writer cannot hang the open.
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return kNoHandle;
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode) || (regular_only && !S_ISREG(st.st_mode))) {
+  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode) ||
+      (accept == Accept::kRegularFileOnly && !S_ISREG(st.st_mode))) {
     ::close(fd);
     return kNoHandle;
   }
@@ -293,13 +294,13 @@ void close_file(Handle h, Site site) {
   if (::close(static_cast<int>(h)) != 0 && errno != EINTR) io_error(site);
 }
 
-FileId file_id(Handle h, Site site) {
+FileInfo file_info(Handle h, Site site) {
   struct stat st {};
   if (::fstat(static_cast<int>(h), &st) != 0) io_error(site);
   return id_of(st);
 }
 
-bool path_id(const std::string& path, FileId& id) {
+bool path_info(const std::string& path, FileInfo& id) {
   struct stat st {};
   if (::lstat(path.c_str(), &st) != 0) return false;
   id = id_of(st);
@@ -312,9 +313,9 @@ std::uint64_t current_dir_device(Site site) {
   return static_cast<std::uint64_t>(st.st_dev);
 }
 
-std::string resolved_path(const std::string& path, Site site, bool allow_missing) {
+std::string resolved_path(const std::string& path, Site site, Missing missing) {
   char* real = ::realpath(path.c_str(), nullptr);
-  if (real == nullptr && allow_missing) return "";
+  if (real == nullptr && missing == Missing::kAllowed) return "";
   if (real == nullptr) io_error(site);
   std::string result(real);
   std::free(real);
@@ -327,8 +328,8 @@ std::string dir_prefix(const std::string& path) {
   return path.substr(0, slash + 1);
 }
 
-Handle create_new_file(const std::string& path, bool shared) {
-  const mode_t mode = shared ? 0666 : S_IRUSR | S_IWUSR;
+Handle create_new_file(const std::string& path, Readers readers) {
+  const mode_t mode = readers == Readers::kShared ? 0666 : S_IRUSR | S_IWUSR;
   const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
   return fd < 0 ? kNoHandle : fd;
 }
@@ -371,7 +372,7 @@ bool remove_if_unused(const std::string& path) {
 }
 
 void copy_owner_and_attributes(Handle copy, const std::string& copy_path, Handle log,
-                               const std::string& log_path, const FileId& id, Site site) {
+                               const std::string& log_path, const FileInfo& id, Site site) {
   const int fd = static_cast<int>(copy);
   const int from = static_cast<int>(log);
   // Owner and group first: changing them may clear set-id bits, which the
@@ -471,7 +472,7 @@ void wait_for_lease_break(unsigned ms) {
 
 std::int64_t wall_clock_ns() { return static_cast<std::int64_t>(sys::fine_clock()); }
 
-std::int64_t time_step_ns(Handle h, const FileId& id) {
+std::int64_t time_step_ns(Handle h, const FileInfo& id) {
   // FAT keeps the time of a write to 2 seconds, and a file system that keeps
   // whole seconds (an ext4 of small inodes) shows times without a fraction.
   struct statfs fs {};

@@ -56,7 +56,7 @@ void restore_console() {
 // Console events arrive on a thread of their own. Ctrl-C and Ctrl-Break end
 // the run there; a closed console window, a logoff or a shutdown take the
 // half-written copy with them, then end the run as Windows would.
-BOOL WINAPI on_keyboard_break(DWORD event) {
+BOOL WINAPI on_console_event(DWORD event) {
   const bool ends_session =
       event == CTRL_CLOSE_EVENT || event == CTRL_LOGOFF_EVENT || event == CTRL_SHUTDOWN_EVENT;
   const bool keyboard_break = event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT;
@@ -98,7 +98,7 @@ std::int64_t ns_of(FILETIME t) {
   return (ticks - 116'444'736'000'000'000) * 100;
 }
 
-bool info_of(HANDLE h, FileId& id) {
+bool info_of(HANDLE h, FileInfo& id) {
   BY_HANDLE_FILE_INFORMATION info;
   if (!::GetFileInformationByHandle(h, &info)) return false;
   id.device = info.dwVolumeSerialNumber;
@@ -143,7 +143,7 @@ namespace sys {
 
 ConsoleKind start_process() {
   open_missing_standard_handles();
-  ::SetConsoleCtrlHandler(on_keyboard_break, TRUE);
+  ::SetConsoleCtrlHandler(on_console_event, TRUE);
 
   ConsoleKind console;
   const HANDLE err = ::GetStdHandle(STD_ERROR_HANDLE);
@@ -206,14 +206,14 @@ void console_write(std::string_view text) {
     write_ignoring_errors(::GetStdHandle(STD_ERROR_HANDLE), text.data(), text.size());
 }
 
-Handle open_log(const std::string& path, bool regular_only) {
+Handle open_log(const std::string& path, Accept accept) {
   // The door may go on appending while the log is read, and a rewrite
   // replaces it once it is closed.
   const HANDLE h = ::CreateFileA(path.c_str(), GENERIC_READ,
                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                  OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
   if (h == INVALID_HANDLE_VALUE) return kNoHandle;
-  if (regular_only && ::GetFileType(h) != FILE_TYPE_DISK) {
+  if (accept == Accept::kRegularFileOnly && ::GetFileType(h) != FILE_TYPE_DISK) {
     ::CloseHandle(h);
     return kNoHandle;
   }
@@ -272,13 +272,13 @@ void close_file(Handle h, Site site) {
   if (!::CloseHandle(handle_of(h))) io_error(site);
 }
 
-FileId file_id(Handle h, Site site) {
-  FileId id;
+FileInfo file_info(Handle h, Site site) {
+  FileInfo id;
   if (!info_of(handle_of(h), id)) io_error(site);
   return id;
 }
 
-bool path_id(const std::string& path, FileId& id) {
+bool path_info(const std::string& path, FileInfo& id) {
   const HANDLE h = open_for_query(path.c_str());
   if (h == INVALID_HANDLE_VALUE) return false;
   const bool ok = info_of(h, id);
@@ -289,7 +289,7 @@ bool path_id(const std::string& path, FileId& id) {
 std::uint64_t current_dir_device(Site site) {
   const HANDLE h = open_for_query(".");
   if (h == INVALID_HANDLE_VALUE) io_error(site);
-  FileId id;
+  FileInfo id;
   const bool ok = info_of(h, id);
   const DWORD error = ::GetLastError();
   ::CloseHandle(h);
@@ -297,13 +297,13 @@ std::uint64_t current_dir_device(Site site) {
   return id.device;
 }
 
-std::string resolved_path(const std::string& path, Site site, bool allow_missing) {
+std::string resolved_path(const std::string& path, Site site, Missing missing) {
   // The final path of the open file, so that a log named through a link is
   // replaced where the link points.
   const HANDLE h =
       ::CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE && allow_missing) return "";
+  if (h == INVALID_HANDLE_VALUE && missing == Missing::kAllowed) return "";
   if (h == INVALID_HANDLE_VALUE) io_error(site);
   std::string final(32768, '\0');
   const DWORD n = ::GetFinalPathNameByHandleA(h, final.data(), static_cast<DWORD>(final.size()),
@@ -325,7 +325,7 @@ std::string dir_prefix(const std::string& path) {
   return path.substr(0, end);
 }
 
-Handle create_new_file(const std::string& path, bool) {
+Handle create_new_file(const std::string& path, Readers) {
   // Shared for deletion, so that a stop can remove the copy while it is open.
   const HANDLE h =
       ::CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
@@ -415,7 +415,7 @@ void keep_security(const std::string& copy_path, const std::string& log_path, Si
 }  // namespace
 
 void copy_owner_and_attributes(Handle h, const std::string& copy_path, Handle,
-                               const std::string& log_path, const FileId& id, Site site) {
+                               const std::string& log_path, const FileInfo& id, Site site) {
   keep_security(copy_path, log_path, site);
   // Hidden and system stay as the log had them; the archive bit is set, as
   // the text has changed.
@@ -484,7 +484,7 @@ Handle lock_dir(const std::string& dir) {
   // without letting go leaves it abandoned, and the next run takes it.
   const HANDLE d = open_for_query(dir.c_str());
   if (d == INVALID_HANDLE_VALUE) return kNoHandle;
-  FileId id;
+  FileInfo id;
   const bool ok = info_of(d, id);
   ::CloseHandle(d);
   if (!ok) return kNoHandle;
@@ -535,7 +535,7 @@ std::int64_t wall_clock_ns() {
 
 // FAT keeps the time of a write to 2 seconds; NTFS takes it from the system
 // time, which moves once a tick of about 16 ms.
-std::int64_t time_step_ns(Handle h, const FileId&) {
+std::int64_t time_step_ns(Handle h, const FileInfo&) {
   wchar_t fs[MAX_PATH + 1] = {};
   if (::GetVolumeInformationByHandleW(handle_of(h), nullptr, 0, nullptr, nullptr, nullptr, fs,
                                       MAX_PATH) &&

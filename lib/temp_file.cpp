@@ -28,16 +28,16 @@ enum class Made { kDone, kTaken, kFailed };
 // Made and marked in use. kTaken when another file had the name first, or
 // a cleaning run took the new file for a left-over one in the moment before
 // the mark.
-Made make(TempFile& t, bool shared, Site site) {
+Made make(TempFile& t, Readers readers, Site site) {
   t.stop_slot = add_stop_file(t.path);
-  t.file = create_new_file(t.path, shared);
-  FileId at_name;
+  t.file = create_new_file(t.path, readers);
+  FileInfo at_name;
   if (t.file == kNoHandle) {
     end_life(t);
-    return path_id(t.path, at_name) ? Made::kTaken : Made::kFailed;
+    return path_info(t.path, at_name) ? Made::kTaken : Made::kFailed;
   }
   mark_in_use(t.file);
-  if (path_id(t.path, at_name) && same_file(at_name, file_id(t.file, site))) return Made::kDone;
+  if (path_info(t.path, at_name) && same_file(at_name, file_info(t.file, site))) return Made::kDone;
   close_file(t.file, site);
   t.file = kNoHandle;
   end_life(t);
@@ -51,17 +51,17 @@ void remove_left_over(const std::string& dir, std::string_view stem) {
     if (is_temp_name(name, stem)) remove_if_unused(join_path(dir, name));
 }
 
-bool create_temp_file(TempFile& t, const std::string& dir, std::string_view stem, bool shared,
+bool create_temp_file(TempFile& t, const std::string& dir, std::string_view stem, Readers readers,
                       Site site) {
   std::uint32_t n = run_nonce();
   for (int tries = 0; tries < 1000; ++tries, n = n * 1103515245u + 12345u) {
     char digits[8];
     std::snprintf(digits, sizeof digits, "%05X", static_cast<unsigned>(n & 0xFFFFF));
     t.path = join_path(dir, std::string(stem) + digits + ".TMP");
-    FileId existing;
-    if (path_id(t.path, existing)) continue;
+    FileInfo existing;
+    if (path_info(t.path, existing)) continue;
     // Taken in the moment between the look and the create: the next name.
-    const Made made = make(t, shared, site);
+    const Made made = make(t, readers, site);
     if (made != Made::kTaken) return made == Made::kDone;
   }
   return false;
@@ -69,9 +69,9 @@ bool create_temp_file(TempFile& t, const std::string& dir, std::string_view stem
 
 bool create_temp_file_at(TempFile& t, const std::string& path, Site site) {
   t.path = path;
-  FileId existing;
-  if (path_id(path, existing) && !remove_file(path)) return false;
-  return make(t, false, site) == Made::kDone;
+  FileInfo existing;
+  if (path_info(path, existing) && !remove_file(path)) return false;
+  return make(t, Readers::kOwnerOnly, site) == Made::kDone;
 }
 
 Renamed rename_temp_over(TempFile& t, const std::string& to) {

@@ -27,10 +27,10 @@ struct TempFile {
 };
 
 // Creates a new file stem + five hex digits + ".TMP" in dir (see
-// create_new_file for shared), trying further names while another file has
+// create_new_file for readers), trying further names while another file has
 // the one tried. False when the create fails: path then holds the name tried. site
 // is the caller's for closing the file.
-bool create_temp_file(TempFile& t, const std::string& dir, std::string_view stem, bool shared,
+bool create_temp_file(TempFile& t, const std::string& dir, std::string_view stem, Readers readers,
                       Site site);
 
 // Removes the files stem + five hex digits + ".TMP" in dir that no living

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "cpu.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -187,10 +189,6 @@ __attribute__((target("avx2"))) std::size_t scan_avx2(const TextFinder& f, const
   return scan_sse2(f, p + q, n - q, limit - q, stop) + q;
 }
 
-bool cpu_has_avx2() {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2") != 0;
-}
 #endif
 
 ScanKernel kernel_of(ScanPath path) {

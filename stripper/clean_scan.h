@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "cpu.h"
 #include "strip.h"
 
 #if defined(__x86_64__) && defined(__SSE2__)
@@ -163,11 +164,6 @@ __attribute__((target("avx2"))) inline bool scan_avx2(const char* p, std::size_t
 }  // namespace clean_scan_detail
 
 enum class CleanScanWidth { k16, k64 };
-
-inline bool cpu_has_avx2() {
-  static const bool has = __builtin_cpu_supports("avx2");
-  return has;
-}
 
 // One pass over the bytes with vectors of the width given: the head and the
 // tail byte by byte, the rest a vector at a time.

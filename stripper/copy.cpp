@@ -25,18 +25,19 @@ char g_raw[64 * 1024];       // lines longer than IBUF, and what follows a Ctrl-
 void create_copy() {
   TempFile& t = R.temp;
   if (R.id.device != current_dir_device(kStatCurrentDir)) {
-    if (!create_temp_file(t, dir_prefix(R.target), "TXC", false, kCloseTemp))
+    if (!create_temp_file(t, dir_prefix(R.target), "TXC", Readers::kOwnerOnly, kCloseTemp))
       refuse(Refusal::kCannotWrite, t.path);
     return;
   }
-  FileId tmp_log, named;
+  FileInfo tmp_log, named;
   const bool log_is_tmp_log =
-      path_id(kTempName, tmp_log) &&
-      (same_file(tmp_log, R.id) || (path_id(R.s, named) && same_file(named, tmp_log)));
+      path_info(kTempName, tmp_log) &&
+      (same_file(tmp_log, R.id) || (path_info(R.s, named) && same_file(named, tmp_log)));
   // A TMP.LOG that is one of the logs this run was given is a log, not a
   // left-over copy: it stays, and the copy takes a name of its own.
   if (log_is_tmp_log || g_tmp_log_is_named) {
-    if (!create_temp_file(t, "./", "TXC", false, kCloseTemp)) refuse(Refusal::kCannotWrite, t.path);
+    if (!create_temp_file(t, "./", "TXC", Readers::kOwnerOnly, kCloseTemp))
+      refuse(Refusal::kCannotWrite, t.path);
     return;
   }
   // The directory lock keeps every other run away from TMP.LOG.
@@ -79,14 +80,14 @@ void copy_block(CopyCursor& c, std::string_view block) {
 // reader gave as line: the rest is read in pieces until its end, then the
 // line is copied without its path, read again by its offsets. False, with
 // nothing copied, when it runs to the end of the log without a line end and
-// final is not set.
-bool copy_cut_line(CopyCursor& c, const LogLine& line, bool final) {
+// this is not the last pass.
+bool copy_cut_line(CopyCursor& c, const LogLine& line, Pass pass) {
   StripScan scan;
   strip_feed(scan, line.text);
   std::string_view piece;
   while (next_piece(c.in, piece)) strip_feed(scan, piece);
   const std::uint64_t length = scan.fed;
-  if (c.in.last_end == LineEnd::kNone && !c.in.ctrlz && !final) return false;
+  if (c.in.last_end == LineEnd::kNone && !c.in.ctrlz && pass != Pass::kLast) return false;
   const std::uint64_t cut = strip_cut(scan, length);
   if (cut == 0) {
     copy_bytes(c, line.offset, length);
@@ -118,16 +119,16 @@ void copy_as_it_stands(CopyCursor& c) {
 }
 
 // The lines of the log from c.done on; see copy_more.
-void copy_lines(CopyCursor& c, bool final) {
+void copy_lines(CopyCursor& c, Pass pass) {
   c.held = false;
   if (!c.ctrlz) {
     LogReader& r = c.in;
     restart_reader(r, c.done, c.skip_lf);
-    r.whole_lines = !final;
+    r.whole_lines = pass != Pass::kLast;
     LogBlock block;
     while (next_block(r, block)) {
       if (block.cut) {
-        if (!copy_cut_line(c, LogLine{block.text, r.buf_offset, true}, final)) {
+        if (!copy_cut_line(c, LogLine{block.text, r.buf_offset, true}, pass)) {
           c.held = true;
           return;
         }
@@ -183,10 +184,10 @@ void start_copy(std::uint64_t unchanged) {
   take_sample();
 }
 
-bool copy_more(bool final) {
+bool copy_more(Pass pass) {
   const std::uint64_t seen_before = R.seen;
   check_sample();
-  copy_lines(R.copy, final);
+  copy_lines(R.copy, pass);
   take_sample();
   R.seen = std::max(R.seen, R.copy.in.seen);
   return R.seen > seen_before;
@@ -194,7 +195,7 @@ bool copy_more(bool final) {
 
 void copy_held_as_it_stands() {
   if (!R.copy.held) return;
-  const std::uint64_t rest = file_id(R.log, kStatLog).size - R.copy.done;
+  const std::uint64_t rest = file_info(R.log, kStatLog).size - R.copy.done;
   copy_bytes(R.copy, R.copy.done, rest);
   R.copy.done += rest;
   R.copy.held = false;
@@ -236,7 +237,7 @@ bool copy_matches_log() {
   // made, read only as far as the copy reaches.
   copy_bytes(c, 0, R.unchanged);
   c.done = R.unchanged;
-  copy_lines(c, true);
+  copy_lines(c, Pass::kLast);
   flush_out(against);
   return !against.differs && against.written == R.OUT.written &&
          c.ctrlz_pending == R.copy.ctrlz_pending;

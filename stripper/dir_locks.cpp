@@ -22,12 +22,12 @@ constexpr int kMaxRestarts = 50;
 DirLocks lock_dirs(const std::vector<std::string>& dirs) {
   struct Dir {
     std::string path;
-    FileId id;
+    FileInfo id;
   };
   std::vector<Dir> order;
   for (const std::string& d : dirs) {
     Dir dir{d, {}};
-    if (!path_id(d, dir.id)) continue;  // the open of the log will tell
+    if (!path_info(d, dir.id)) continue;  // the open of the log will tell
     bool seen = false;
     for (const Dir& o : order) seen = seen || same_file(o.id, dir.id);
     if (!seen) order.push_back(dir);
@@ -56,16 +56,16 @@ void lock_and_open() {
   // never leads back to the file opened, and is declined at once.
   const std::string& s = R.s;
   for (int restarts = 0;; ++restarts) {
-    R.target = resolved_path(s, kResolveLog, true);
+    R.target = resolved_path(s, kResolveLog, Missing::kAllowed);
     R.locks =
         lock_dirs({".", dir_prefix(s), R.target.empty() ? dir_prefix(s) : dir_prefix(R.target)});
-    R.log = open_log(s, true);
+    R.log = open_log(s, Accept::kRegularFileOnly);
     if (R.log == kNoHandle) refuse(Refusal::kCannotOpen, s);
-    R.id = file_id(R.log, kStatLog);
+    R.id = file_info(R.log, kStatLog);
     if (R.id.links > 1) decline();
-    const std::string now = resolved_path(s, kResolveLog, true);
-    FileId at_name;
-    const bool leads_somewhere = path_id(R.target, at_name);
+    const std::string now = resolved_path(s, kResolveLog, Missing::kAllowed);
+    FileInfo at_name;
+    const bool leads_somewhere = path_info(R.target, at_name);
     if (now == R.target && leads_somewhere && same_file(at_name, R.id)) return;
     if ((now == R.target && !leads_somewhere) || restarts == kMaxRestarts) decline();
     close_file(R.log, kCloseLog);

@@ -47,7 +47,7 @@ constexpr unsigned kLatePollUs = 50;
 void move_copy_beside() {
   flush_out(R.OUT);
   TempFile beside;
-  if (!create_temp_file(beside, dir_prefix(R.target), "TXC", false, kCloseTemp))
+  if (!create_temp_file(beside, dir_prefix(R.target), "TXC", Readers::kOwnerOnly, kCloseTemp))
     refuse(Refusal::kCannotWrite, beside.path);
   copy_range(R.OUT.file, 0, R.OUT.written, beside.file, kMoveCopy, kWriteTemp);
   copy_owner_and_attributes(beside.file, beside.path, R.log, R.target, R.id, kCopyAttributes);
@@ -62,23 +62,23 @@ void move_copy_beside() {
 // log's name to the file read, which has no other name and did not shrink,
 // and the temporary name to the copy.
 void check_names() {
-  const FileId now = file_id(R.log, kStatLog);
-  const FileId copy = file_id(R.OUT.file, kStatLog);
-  FileId at_name, at_temp;
-  if (!path_id(R.target, at_name) || !same_file(at_name, R.id) || now.size < R.copy.done ||
-      !path_id(R.temp.path, at_temp) || !same_file(at_temp, copy))
+  const FileInfo now = file_info(R.log, kStatLog);
+  const FileInfo copy = file_info(R.OUT.file, kStatLog);
+  FileInfo at_name, at_temp;
+  if (!path_info(R.target, at_name) || !same_file(at_name, R.id) || now.size < R.copy.done ||
+      !path_info(R.temp.path, at_temp) || !same_file(at_temp, copy))
     run_error(kLogChanged, kCheckLog);
   check_sample();
   if (now.links > 1) decline();
 }
 
-bool times_differ(const FileId& a, const FileId& b) {
+bool times_differ(const FileInfo& a, const FileInfo& b) {
   return a.size != b.size || a.modified_ns != b.modified_ns || a.changed_ns != b.changed_ns;
 }
 
 // True when a write after the moment at would change the log's times from
 // those of id: the last write lies further back than the file system's step.
-bool times_can_tell(const FileId& id, std::int64_t at) {
+bool times_can_tell(const FileInfo& id, std::int64_t at) {
   return at - std::max(id.modified_ns, id.changed_ns) >= time_step_ns(R.log, id);
 }
 
@@ -92,7 +92,7 @@ bool times_can_tell(const FileId& id, std::int64_t at) {
 // that writes in place while the log is read again is seen at the next look,
 // since the log's times then differ from those taken before the read.)
 bool check_copy() {
-  const FileId now = file_id(R.log, kStatLog);
+  const FileInfo now = file_info(R.log, kStatLog);
   if (R.checked_valid && !times_differ(now, R.checked)) return true;
   const bool appended = R.checked_valid && R.read_again && now.size > R.checked.size;
   if (!appended && !copy_matches_log()) return false;
@@ -114,7 +114,7 @@ void copy_late_lines() {
   do {
     const std::uint64_t deadline = now_ms() + kSettleMs;
     while (take_lease(R.log) == Lease::kWriterOpen && now_ms() < deadline) sleep_us(kLatePollUs);
-    copy_more(false);
+    copy_more(Pass::kMoreMayCome);
     copy_held_as_it_stands();
     flush_out(R.OUT);
     wait_for_lease_break(kLateMs);
@@ -139,16 +139,16 @@ enum class Look { kReady, kNotYet, kChanged };
 // since the copy was synced (lines a door appended meanwhile) goes over now;
 // it reaches the disk right after the rename. kReady leaves the lease held.
 Look look_with_lease(std::uint64_t& last_growth) {
-  if (copy_more(false)) last_growth = now_ms();
+  if (copy_more(Pass::kMoreMayCome)) last_growth = now_ms();
   if (R.copy.held) {
-    const FileId now = file_id(R.log, kStatLog);
+    const FileInfo now = file_info(R.log, kStatLog);
     const bool still = wall_clock_ns() - now.modified_ns >= std::int64_t{kQuietMs} * 1'000'000 ||
                        now_ms() - last_growth >= kQuietMs;
     if (!still) {
       drop_lease(R.log);
       return Look::kNotYet;
     }
-    copy_more(true);
+    copy_more(Pass::kLast);
   }
   // While the lease holds, nothing writes: the log's times now are those of
   // the bytes read now.
@@ -167,10 +167,10 @@ Look look_with_lease(std::uint64_t& last_growth) {
 Look look_without_lease(bool grew, std::uint64_t last_growth) {
   if (!check_copy()) return Look::kChanged;
   if (R.copy.held) {
-    if (now_ms() - last_growth >= kQuietMs) copy_more(true);
+    if (now_ms() - last_growth >= kQuietMs) copy_more(Pass::kLast);
     return Look::kNotYet;
   }
-  if (grew || file_id(R.log, kStatLog).size != R.seen) return Look::kNotYet;
+  if (grew || file_info(R.log, kStatLog).size != R.seen) return Look::kNotYet;
   return Look::kReady;
 }
 
@@ -207,7 +207,7 @@ bool settle_and_replace() {
     if (now_ms() > deadline) decline();
     // Without the lease: what the log holds now, into the copy and onto the
     // disk.
-    const bool grew = copy_more(false);
+    const bool grew = copy_more(Pass::kMoreMayCome);
     if (grew) last_growth = now_ms();
     if (!attributes_set) {
       // Readable by its owner only until now, when it holds the whole log.

@@ -33,14 +33,14 @@ void finish_rewrite() {
 void decline() { refuse(Refusal::kCannotOpen, R.s); }
 
 void note_logs(const std::vector<std::string_view>& logs) {
-  FileId tmp_log, named;
-  if (!path_id(kTempName, tmp_log)) return;
+  FileInfo tmp_log, named;
+  if (!path_info(kTempName, tmp_log)) return;
   for (std::string_view log : logs)
-    if (path_id(std::string(log), named) && same_file(named, tmp_log)) g_tmp_log_is_named = true;
+    if (path_info(std::string(log), named) && same_file(named, tmp_log)) g_tmp_log_is_named = true;
   // A link named as a log leads to it too.
   for (std::string_view log : logs) {
-    const std::string real = resolved_path(std::string(log), kResolveLog, true);
-    if (!real.empty() && path_id(real, named) && same_file(named, tmp_log))
+    const std::string real = resolved_path(std::string(log), kResolveLog, Missing::kAllowed);
+    if (!real.empty() && path_info(real, named) && same_file(named, tmp_log))
       g_tmp_log_is_named = true;
   }
 }
@@ -55,8 +55,8 @@ void STRIP(const std::string& s) {
     // Copies that killed runs left, in the places this run may put its own.
     const std::string beside = dir_prefix(R.target);
     remove_left_over(beside, "TXC");
-    FileId here, there;
-    if (!path_id(".", here) || !path_id(beside, there) || !same_file(here, there))
+    FileInfo here, there;
+    if (!path_info(".", here) || !path_info(beside, there) || !same_file(here, there))
       remove_left_over("./", "TXC");
     note_log_times();
     const std::uint64_t unchanged = first_change();
@@ -66,7 +66,7 @@ void STRIP(const std::string& s) {
       break;
     }
     start_copy(unchanged);
-    copy_more(false);
+    copy_more(Pass::kMoreMayCome);
     sync_copy();  // the bulk of the copy on disk before the door is waited for
     if (settle_and_replace()) {
       if (R.OUT.file != kNoHandle) close_out(R.OUT);

@@ -43,7 +43,7 @@ struct Rewrite {
   std::string s;       // as named on the command line
   std::string target;  // the file the name leads to, links resolved: what is replaced
   Handle log = kNoHandle;
-  FileId id;  // the log as opened
+  FileInfo id;  // the log as opened
   DirLocks locks;
   // The copy.
   TempFile temp;
@@ -59,7 +59,7 @@ struct Rewrite {
   std::size_t sample_len = 0;
   // The log's times at the last moment the copy was known to hold what the
   // log held up to copy.done; valid only when a later write would change them.
-  FileId checked;
+  FileInfo checked;
   bool checked_valid = false;
   bool read_again = false;  // the log has been read again against the copy
 };
@@ -99,10 +99,11 @@ void start_copy(std::uint64_t unchanged);
 
 // Copies what the log holds from R.copy.done on: every whole line, stripped,
 // and behind a Ctrl-Z every byte as it stands (the Ctrl-Z first, once
-// anything follows it). A last line without a whole line end is left for a later
-// call (R.copy.held), unless final is set: then it gets CR LF. True when the
-// log had bytes that no earlier look had seen.
-bool copy_more(bool final);
+// anything follows it). A last line without a whole line end is left for a
+// later call (R.copy.held), unless this is the last pass: then it gets CR LF.
+// True when the log had bytes that no earlier look had seen.
+enum class Pass { kMoreMayCome, kLast };
+bool copy_more(Pass pass);
 
 // A last line that is held goes over as it stands, for
 // the writer to finish in the new log.

@@ -103,7 +103,7 @@ void CHECK(const std::string& s) {
   NUMFIL = 0;
   progress_start();
   console_write("Scanning " + shown_name(s));
-  const Handle log = open_log(s, false);
+  const Handle log = open_log(s, Accept::kAnyFile);
   if (log == kNoHandle) refuse(Refusal::kCannotOpen, s);
   // A device is no file of its own: it reads as an empty log, /dev/zero too,
   // which would never end.

@@ -65,7 +65,8 @@ void create_report(OutFile& f, const std::string& dir, std::string_view name, ch
                    std::size_t cap, Site write_site, Site close_site) {
   const std::string path = join_path(dir, name);
   TempFile temp;
-  if (!create_temp_file(temp, dir, "TXV", true, close_site)) refuse(Refusal::kCannotWrite, path);
+  if (!create_temp_file(temp, dir, "TXV", Readers::kShared, close_site))
+    refuse(Refusal::kCannotWrite, path);
   // Where another run's report cannot be replaced while it is written, that
   // run is given a few seconds to finish.
   Renamed done = rename_temp_over(temp, path);
