@@ -17,14 +17,11 @@
 
 #include "file_map.h"
 #include "handle.h"
+#include "log_line.h"
 #include "short_string.h"
 #include "text_scan.h"
 
 namespace tx {
-
-inline constexpr char kCR = '\r';
-inline constexpr char kLF = '\n';
-inline constexpr char kCtrlZ = '\x1a';
 
 // How the last line that was passed ended.
 enum class LineEnd {

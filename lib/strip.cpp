@@ -12,10 +12,10 @@
 namespace tx {
 namespace {
 
-// The indexes of strip.h as offsets into a line given in pieces.
+// The places of log_line.h as offsets into a line given in pieces.
 constexpr std::uint64_t kSpecFrom = kSpecStart;
 constexpr std::uint64_t kColonFrom = kColonAt;
-constexpr std::uint64_t kFirstBackslash = kColonAt + 1;  // byte 19
+constexpr std::uint64_t kBackslashFrom = kFirstBackslash;
 
 }  // namespace
 
@@ -48,8 +48,8 @@ void strip_feed(StripScan& scan, std::string_view piece) {
       from = at + 1;
     }
   }
-  if (limit > kFirstBackslash) {
-    const std::uint64_t from = std::max(o, kFirstBackslash);
+  if (limit > kBackslashFrom) {
+    const std::uint64_t from = std::max(o, kBackslashFrom);
     if (from < limit) {
       const char* p = piece.data() + (from - o);
       if (const char* bs = find_last_byte(p, static_cast<std::size_t>(limit - from), '\\'))
@@ -88,9 +88,6 @@ std::size_t strip_cut(std::string_view line) {
 }
 
 namespace {
-
-constexpr char kCR = '\r';
-constexpr char kLF = '\n';
 
 // The line at the front of the left bytes at p, stripped into out at
 // s.written, and taken from the run; false, with nothing done, when it does
@@ -187,7 +184,8 @@ StrippedLines strip_sse2(std::string_view run, char* out, std::size_t room) {
           bits_of(w, '-') & (bits_of(w, ' ') << 1) & below(length) & ~below(kColonAt);
       const std::size_t spec_end =
           dashes != 0 ? static_cast<std::size_t>(__builtin_ctzll(dashes)) - 1 : length;
-      const std::uint64_t backslashes = bits_of(w, '\\') & below(spec_end) & ~below(kColonAt + 1);
+      const std::uint64_t backslashes =
+          bits_of(w, '\\') & below(spec_end) & ~below(kFirstBackslash);
       cut = backslashes != 0 ? 64 - static_cast<std::size_t>(__builtin_clzll(backslashes))
                              : kColonAt + 1;
     }

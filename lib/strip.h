@@ -16,15 +16,10 @@
 #include <cstdint>
 #include <string_view>
 
+#include "log_line.h"
 #include "short_string.h"
 
 namespace tx {
-
-// Bytes 1-16 of a line (date, time and their separators) are never stripped:
-// the file specification starts at index kSpecStart (byte 17), and a drive
-// letter's colon stands at index kColonAt (byte 18).
-inline constexpr std::size_t kSpecStart = 16;
-inline constexpr std::size_t kColonAt = 17;
 
 // Works through a line given in consecutive pieces, for lines too long to
 // hold at once. The pieces must start at offset 0 and follow each other.

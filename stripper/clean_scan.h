@@ -13,7 +13,7 @@
 #include <cstring>
 
 #include "cpu.h"
-#include "strip.h"
+#include "log_line.h"
 
 #if defined(__x86_64__) && defined(__SSE2__)
 #include <immintrin.h>
@@ -26,20 +26,23 @@ namespace clean_scan_detail {
 // How far a vector looks back from a colon for the LF of the line end in
 // front of its line.
 constexpr std::size_t kLfBehind = kColonAt + 1;
+// The bytes in front of this index are looked at one by one, so that the
+// vectors' look back stays inside the bytes given.
+constexpr std::size_t kVectorsFrom = kLfBehind + 1;
 
 // The rule for one byte at q of [p, p + n), where p starts a line.
 inline bool byte_changes(const char* p, std::size_t n, std::size_t q, std::uint64_t& lines) {
   const char c = p[q];
-  if (c == '\x1a') return true;
-  if (c == '\r') {
-    if (q + 1 >= n || p[q + 1] != '\n') return true;
+  if (c == kCtrlZ) return true;
+  if (c == kCR) {
+    if (q + 1 >= n || p[q + 1] != kLF) return true;
     ++lines;
     return false;
   }
   if (c != ':' || q < kColonAt) return false;
   const std::size_t start = q - kColonAt;
-  if (start != 0 && (start < 2 || p[start - 1] != '\n' || p[start - 2] != '\r')) return false;
-  return std::memchr(p + start, '\r', kColonAt) == nullptr;
+  if (start != 0 && (start < 2 || p[start - 1] != kLF || p[start - 2] != kCR)) return false;
+  return std::memchr(p + start, kCR, kColonAt) == nullptr;
 }
 
 }  // namespace clean_scan_detail
@@ -48,11 +51,11 @@ inline bool byte_changes(const char* p, std::size_t n, std::size_t q, std::uint6
 inline bool lines_unchanged_plain(const char* p, std::size_t n, std::uint64_t& lines) {
   std::size_t s = 0;
   while (s < n) {
-    const auto* cr = static_cast<const char*>(std::memchr(p + s, '\r', n - s));
+    const auto* cr = static_cast<const char*>(std::memchr(p + s, kCR, n - s));
     const std::size_t end = cr ? static_cast<std::size_t>(cr - p) : n;
-    if (std::memchr(p + s, '\x1a', end - s) != nullptr) return false;
+    if (std::memchr(p + s, kCtrlZ, end - s) != nullptr) return false;
     if (end - s > kColonAt && p[s + kColonAt] == ':') return false;
-    if (cr == nullptr || end + 1 >= n || p[end + 1] != '\n') return false;
+    if (cr == nullptr || end + 1 >= n || p[end + 1] != kLF) return false;
     ++lines;
     s = end + 2;
   }
@@ -67,12 +70,12 @@ inline bool lines_unchanged_plain(const char* p, std::size_t n, std::uint64_t& l
 #if defined(TX_CLEAN_SCAN_X86)
 namespace clean_scan_detail {
 
-// The part of [p, p + n) from byte 19 on, except the last bytes that a whole
+// The part of [p, p + n) from index kVectorsFrom on, except the last bytes that a whole
 // vector cannot cover: *at is where it stopped. False when a byte changes.
 inline bool scan_sse2(const char* p, std::size_t n, std::size_t* at, std::uint64_t& counted) {
-  const __m128i cr = _mm_set1_epi8('\r');
-  const __m128i lf = _mm_set1_epi8('\n');
-  const __m128i ctrlz = _mm_set1_epi8('\x1a');
+  const __m128i cr = _mm_set1_epi8(kCR);
+  const __m128i lf = _mm_set1_epi8(kLF);
+  const __m128i ctrlz = _mm_set1_epi8(kCtrlZ);
   const __m128i colon = _mm_set1_epi8(':');
   std::size_t i = *at;
   while (i + 17 <= n) {
@@ -114,12 +117,12 @@ __attribute__((target("avx2"))) inline __m256i odd_avx2(const char* p, std::size
   const __m256i here = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
   const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i + 1));
   const __m256i back = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i - kLfBehind));
-  crs = _mm256_cmpeq_epi8(here, _mm256_set1_epi8('\r'));
+  crs = _mm256_cmpeq_epi8(here, _mm256_set1_epi8(kCR));
   return _mm256_or_si256(
-      _mm256_or_si256(_mm256_andnot_si256(_mm256_cmpeq_epi8(next, _mm256_set1_epi8('\n')), crs),
-                      _mm256_cmpeq_epi8(here, _mm256_set1_epi8('\x1a'))),
+      _mm256_or_si256(_mm256_andnot_si256(_mm256_cmpeq_epi8(next, _mm256_set1_epi8(kLF)), crs),
+                      _mm256_cmpeq_epi8(here, _mm256_set1_epi8(kCtrlZ))),
       _mm256_and_si256(_mm256_cmpeq_epi8(here, _mm256_set1_epi8(':')),
-                       _mm256_cmpeq_epi8(back, _mm256_set1_epi8('\n'))));
+                       _mm256_cmpeq_epi8(back, _mm256_set1_epi8(kLF))));
 }
 
 // The places of odd that change a line, looked at byte by byte from i on.
@@ -171,9 +174,9 @@ inline bool lines_unchanged_vector(const char* p, std::size_t n, std::uint64_t& 
                                    CleanScanWidth width) {
   using clean_scan_detail::byte_changes;
   // The last line needs its line end too.
-  if (n > 0 && (n < 2 || p[n - 1] != '\n' || p[n - 2] != '\r')) return false;
+  if (n > 0 && (n < 2 || p[n - 1] != kLF || p[n - 2] != kCR)) return false;
   std::uint64_t counted = 0;
-  std::size_t i = n < 19 ? n : 19;
+  std::size_t i = n < clean_scan_detail::kVectorsFrom ? n : clean_scan_detail::kVectorsFrom;
   for (std::size_t q = 0; q < i; ++q)
     if (byte_changes(p, n, q, counted)) return false;
   if (width == CleanScanWidth::k64 && !clean_scan_detail::scan_avx2(p, n, &i, counted))

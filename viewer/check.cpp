@@ -35,11 +35,12 @@ RowFields cut_fields() {
   const auto dash = BUFF.view().find(" -");
   if (dash != std::string_view::npos) BUFF.resize_down(dash);
   const std::string_view line = BUFF.view();
-  auto field = [&](std::size_t pos1, std::size_t len) -> std::string_view {
-    if (pos1 > line.size()) return {};
-    return line.substr(pos1 - 1, len);
+  auto field = [&](std::size_t start, std::size_t len) -> std::string_view {
+    if (start > line.size()) return {};
+    return line.substr(start, len);
   };
-  return {field(1, kFieldWidth[0]), field(11, kFieldWidth[1]), field(17, kFieldWidth[2])};
+  return {field(kDateStart, kFieldWidth[0]), field(kTimeStart, kFieldWidth[1]),
+          field(kSpecStart, kFieldWidth[2])};
 }
 
 // The plain row (BUFF2) for the fields, laid out on the table's grid in row,

@@ -136,9 +136,10 @@ int run(const std::vector<std::string_view>& args) {
   put_line(T1, kGreen);
   put_line(T2, kBrightWhite);
   put_line(T3, kGreen);
-  // The user line: the label bright cyan, the name yellow.
+  // The user line: the label bright cyan, the name yellow. STCENTER pads
+  // only in front, and the label starts with no space.
   BUFF = STCENTER(T4 + USERNAME, 40);
-  const std::size_t label_end = BUFF.view().find("user : ") + 7;
+  const std::size_t label_end = BUFF.view().find_first_not_of(' ') + T4.size();
   write_line(ASC, BUFF + "\n");
   write_line(ANS, ANSC(kBrightCyan) + BUFF.view().substr(0, label_end) + ANSC(kYellow) +
                       BUFF.view().substr(label_end) + "\n");
