@@ -3,8 +3,6 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <cstdlib>
-#include <sstream>
 #include <stdexcept>
 
 #include "posix_child.h"
@@ -57,19 +55,6 @@ RunResult run_words(std::vector<std::string> words, const std::string& cwd, bool
 }
 
 }  // namespace
-
-std::vector<std::string> launch_words(const std::vector<std::string>& wrapper,
-                                      const std::string& program,
-                                      const std::vector<std::string>& args) {
-  std::vector<std::string> words = wrapper;
-  if (const char* launcher = std::getenv("TX_TEST_LAUNCHER"); launcher && *launcher) {
-    std::istringstream in(launcher);
-    for (std::string w; in >> w;) words.push_back(w);
-  }
-  words.push_back(program);
-  words.insert(words.end(), args.begin(), args.end());
-  return words;
-}
 
 RunResult run_program(const std::string& program, const std::vector<std::string>& args,
                       const std::string& cwd, bool broken_stderr) {

@@ -130,16 +130,6 @@ RunResult run_program(const std::string& program, const std::vector<std::string>
   return result;
 }
 
-// Windows runs the programs themselves: no launcher goes between.
-std::vector<std::string> launch_words(const std::vector<std::string>& wrapper,
-                                      const std::string& program,
-                                      const std::vector<std::string>& args) {
-  std::vector<std::string> words = wrapper;
-  words.push_back(program);
-  words.insert(words.end(), args.begin(), args.end());
-  return words;
-}
-
 RunResult run_wrapped(const std::vector<std::string>& wrapper, const std::string& program,
                       const std::vector<std::string>& args, const std::string& cwd) {
   if (wrapper.empty()) return run_program(program, args, cwd);

@@ -80,25 +80,22 @@ inline Reports expected_reports(const std::string& name, const std::vector<Row>&
   const std::size_t label = user.find("user : ") + 7;
   both(user + "\n", CYAN + user.substr(0, label) + YELLOW + user.substr(label) + "\n");
 
-  const std::string up_head =
-      table_line("   Upload date   ", "   Upload time   ", "   Filename   ");
-  const std::string up_head_c =
-      coloured_table_line("   Upload date   ", "   Upload time   ", "   Filename   ");
-  block({{T5, YELLOW + T5}, {B1, GREEN + B1}, {up_head, up_head_c}, {B4, GREEN + B4}});
-  for (const Row& row : up)
-    both(table_line(row_cells(row, 0), row_cells(row, 1), row_cells(row, 2)),
-         coloured_table_line(row_cells(row, 0), row_cells(row, 1), row_cells(row, 2)));
+  // A section's title, its table's head and a row for each line found.
+  const auto table = [&](const std::string& title, const std::string& date, const std::string& time,
+                         const auto& rows) {
+    const std::string head = table_line(date, time, "   Filename   ");
+    const std::string head_c = coloured_table_line(date, time, "   Filename   ");
+    block({{title, YELLOW + title}, {B1, GREEN + B1}, {head, head_c}, {B4, GREEN + B4}});
+    for (const Row& row : rows)
+      both(table_line(row_cells(row, 0), row_cells(row, 1), row_cells(row, 2)),
+           coloured_table_line(row_cells(row, 0), row_cells(row, 1), row_cells(row, 2)));
+  };
+
+  table(T5, "   Upload date   ", "   Upload time   ", up);
   const std::string up_count = centred("Number of uploaded files: " + std::to_string(up.size()));
   block({{B5, GREEN + B5}, {up_count + "\n", YELLOW + up_count + "\n"}, {T8, CYAN + T8}});
 
-  const std::string down_head =
-      table_line("  Download date  ", "  Download time  ", "   Filename   ");
-  const std::string down_head_c =
-      coloured_table_line("  Download date  ", "  Download time  ", "   Filename   ");
-  block({{T6, YELLOW + T6}, {B1, GREEN + B1}, {down_head, down_head_c}, {B4, GREEN + B4}});
-  for (const Row& row : down)
-    both(table_line(row_cells(row, 0), row_cells(row, 1), row_cells(row, 2)),
-         coloured_table_line(row_cells(row, 0), row_cells(row, 1), row_cells(row, 2)));
+  table(T6, "  Download date  ", "  Download time  ", down);
   const std::string t7 = rep(' ', 8) + "Made by " + credit + "\n";
   const std::string down_count =
       centred("Number of downloaded files: " + std::to_string(down.size()));
