@@ -1,10 +1,7 @@
-// The run of TX_VIEW: command line, report files and every fixed line.
+// The run of TX_VIEW: the command line and the report files.
 
-#include "kzb_ans.h"
-#include "kzb_var.h"
 #include "platform.h"
 #include "program.h"
-#include "report.h"
 #include "run_error.h"
 #include "temp_file.h"
 #include "tx_view.h"
@@ -81,41 +78,6 @@ void create_report(OutFile& f, const std::string& dir, std::string_view name, ch
   attach_out(f, temp.file, buf, cap, write_site, close_site);
 }
 
-// One line of the report: plain in ASC, after the colour in ANS.
-void put_line(const ShortString& text, std::uint8_t colour) {
-  write_line(ASC, text);
-  write_line(ANS, ANSC(colour) + text);
-}
-
-// A section of the report: its heading, the table with a row for each line
-// of the log that carries the user's name, and its count; the download
-// section has the credit line in front of its count.
-struct Section {
-  ShortString heading;     // T5 or T6
-  ShortString columns;     // B2 or B3
-  std::string_view count;  // the count line's label
-  bool credit;
-};
-
-void write_section(const Section& section, const std::string& log) {
-  put_line(section.heading, kYellow);
-  put_line(B1, kGreen);
-  write_line(ASC, section.columns);
-  BUFF = section.columns;
-  COLOR();
-  write_line(ANS, BUFF);
-  put_line(B4, kGreen);
-
-  CHECK(log);
-
-  put_line(B5, kGreen);
-  if (section.credit) put_line(T7(), kBrightGreen);
-  put_line(
-      STCENTER(ShortString(section.count) + INTTOSTR(static_cast<std::int64_t>(NUMFIL)), 40) + "\n",
-      kYellow);
-  put_line(T8, kBrightCyan);
-}
-
 }  // namespace
 
 int run(const std::vector<std::string_view>& args) {
@@ -133,19 +95,7 @@ int run(const std::vector<std::string_view>& args) {
   create_report(ASC, dir, "TX_VIEW.ASC", g_asc_buf, sizeof g_asc_buf, kWriteAsc, kCloseAsc);
   create_report(ANS, dir, "TX_VIEW.ANS", g_ans_buf, sizeof g_ans_buf, kWriteAns, kCloseAns);
 
-  put_line(T1, kGreen);
-  put_line(T2, kBrightWhite);
-  put_line(T3, kGreen);
-  // The user line: the label bright cyan, the name yellow. STCENTER pads
-  // only in front, and the label starts with no space.
-  BUFF = STCENTER(T4 + USERNAME, 40);
-  const std::size_t label_end = BUFF.view().find_first_not_of(' ') + T4.size();
-  write_line(ASC, BUFF + "\n");
-  write_line(ANS, ANSC(kBrightCyan) + BUFF.view().substr(0, label_end) + ANSC(kYellow) +
-                      BUFF.view().substr(label_end) + "\n");
-
-  write_section({T5, B2, "Number of uploaded files: ", false}, std::string(args[1]));
-  write_section({T6, B3, "Number of downloaded files: ", true}, std::string(args[2]));
+  write_page(std::string(args[1]), std::string(args[2]));
 
   close_out(ASC);
   close_out(ANS);

@@ -29,6 +29,10 @@ extern OutFile ANS;
 // Colours the table line in BUFF in place.
 void COLOR();
 
+// The page into both reports, open and empty: its heading, the user line,
+// and the upload and download sections, each log scanned by CHECK.
+void write_page(const std::string& upload_log, const std::string& download_log);
+
 // Scans the log at path s for USERNAME and writes a row to both reports for
 // every line that carries it.
 void CHECK(const std::string& s);
