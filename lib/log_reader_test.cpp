@@ -8,7 +8,6 @@
 
 #include "files.h"
 #include "log_file_fixture.h"
-#include "machine.h"
 #include "platform.h"
 #include "reference_lines.h"
 #include "temp_dir.h"

@@ -32,6 +32,10 @@ void append_file(const std::string& path, const std::string& bytes) {
   if (!out) throw std::runtime_error("cannot append to " + path);
 }
 
+std::string report_path(const std::string& dir, const std::string& name) {
+  return dir.empty() || dir.back() != separator() ? dir + separator() + name : dir + name;
+}
+
 bool file_exists(const std::string& path) {
   std::error_code ec;
   return std::filesystem::exists(std::filesystem::symlink_status(path, ec));

@@ -1,9 +1,17 @@
-// Reading and writing the test's own files, the same on every system.
+// The test's own files, read and written the same on every system, and
+// where the programs put theirs.
 #pragma once
 
 #include <string>
 
 namespace txtest {
+
+// Where TX_VIEW puts a report: the directory and the name joined with the
+// system's separator, unless the directory already ends in one.
+std::string report_path(const std::string& dir, const std::string& name);
+char separator();
+// The device that reads as an empty file.
+std::string null_device();
 
 // Throws when the file cannot be read, saying whether it is there.
 std::string read_file(const std::string& path);

@@ -1,12 +1,12 @@
 // POSIX machinery, for tests that skip elsewhere (see is_posix in
-// machine.h): on Windows each of these does nothing and says so.
+// probes.h): on Windows each of these does nothing and says so.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "machine.h"
+#include "probes.h"
 
 namespace txtest {
 

@@ -10,10 +10,11 @@
 #include <string>
 #include <thread>
 
+#include "fault_injection.h"
 #include "files.h"
 #include "log_fixtures.h"
-#include "machine.h"
 #include "posix_machinery.h"
+#include "probes.h"
 #include "process.h"
 #include "pty_runner.h"
 #include "temp_dir.h"

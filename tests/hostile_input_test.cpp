@@ -8,8 +8,8 @@
 
 #include "files.h"
 #include "log_fixtures.h"
-#include "machine.h"
 #include "posix_machinery.h"
+#include "probes.h"
 #include "process.h"
 #include "report_bytes.h"
 #include "temp_dir.h"

@@ -11,7 +11,6 @@
 #include <string>
 
 #include "files.h"
-#include "machine.h"
 #include "process.h"
 #include "report_bytes.h"
 #include "temp_dir.h"

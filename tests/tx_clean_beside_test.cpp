@@ -15,10 +15,11 @@
 #include <thread>
 #include <vector>
 
+#include "fault_injection.h"
 #include "files.h"
 #include "log_fixtures.h"
-#include "machine.h"
 #include "posix_machinery.h"
+#include "probes.h"
 #include "process.h"
 #include "temp_dir.h"
 

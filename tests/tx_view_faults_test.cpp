@@ -6,9 +6,10 @@
 #include <filesystem>
 #include <string>
 
+#include "fault_injection.h"
 #include "files.h"
-#include "machine.h"
 #include "posix_machinery.h"
+#include "probes.h"
 #include "process.h"
 #include "temp_dir.h"
 

@@ -8,7 +8,7 @@
 
 #include "files.h"
 #include "log_fixtures.h"
-#include "machine.h"
+#include "probes.h"
 #include "process.h"
 #include "report_bytes.h"
 #include "temp_dir.h"

@@ -1,8 +1,5 @@
-// What the system running the tests is and offers, for tests that need it,
-// and the skips of those that cannot run where it is missing. Pseudo-
-// terminals, FIFOs, tmpfs mounts, permission bits, owners and fault
-// injection into system calls are POSIX machinery; where it is missing
-// (Windows), a test that needs it skips with a reason.
+// Fault injection into the programs' system calls with fiu (fiu-run): whether
+// it can act here, and the words that start a program under it.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,16 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "probes.h"
+
 namespace txtest {
 
-bool is_posix();
-#define SKIP_UNLESS_POSIX(what) \
-  if (!::txtest::is_posix()) GTEST_SKIP() << "needs " what ", which this system does not have"
-bool running_as_root();
-bool have_command(const std::string& name);
-// True when the programs under test carry the sanitizer runtime, which does
-// not mix with preloaded fault-injection libraries.
-bool programs_sanitized();
 // Why fiu's preloaded library (fiu-run) cannot act on a program: it is built
 // for another processor than the program, which then runs under an emulator
 // or ignores the library. Empty when it can act.
@@ -52,12 +43,5 @@ inline std::vector<std::string> fiu_no_mapping(int read_error = 0,
   words.insert(words.end(), then.begin(), then.end());
   return words;
 }
-
-// Where TX_VIEW puts a report: the directory and the name joined with the
-// system's separator, unless the directory already ends in one.
-std::string report_path(const std::string& dir, const std::string& name);
-char separator();
-// The device that reads as an empty file.
-std::string null_device();
 
 }  // namespace txtest

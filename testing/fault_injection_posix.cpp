@@ -1,10 +1,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <cstring>
 
-#include "machine.h"
+#include "fault_injection.h"
 
 namespace txtest {
 
@@ -39,30 +38,6 @@ std::string elf_machine(const std::string& path) {
 }
 
 }  // namespace
-
-bool is_posix() { return true; }
-
-char separator() { return '/'; }
-
-std::string report_path(const std::string& dir, const std::string& name) {
-  return dir.empty() || dir.back() != '/' ? dir + "/" + name : dir + name;
-}
-
-std::string null_device() { return "/dev/null"; }
-
-bool running_as_root() { return geteuid() == 0; }
-
-bool have_command(const std::string& name) {
-  return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-bool programs_sanitized() {
-#ifdef TX_PROGRAMS_SANITIZED
-  return true;
-#else
-  return false;
-#endif
-}
 
 std::string fiu_cannot_act_on(const std::string& program) {
   const std::string library = "/usr/lib/fiu/fiu_posix_preload.so";

@@ -1,0 +1,9 @@
+#include "files.h"
+
+namespace txtest {
+
+char separator() { return '\\'; }
+
+std::string null_device() { return "NUL"; }
+
+}  // namespace txtest

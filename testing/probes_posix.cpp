@@ -1,0 +1,25 @@
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "probes.h"
+
+namespace txtest {
+
+bool is_posix() { return true; }
+
+bool running_as_root() { return geteuid() == 0; }
+
+bool have_command(const std::string& name) {
+  return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+bool programs_sanitized() {
+#ifdef TX_PROGRAMS_SANITIZED
+  return true;
+#else
+  return false;
+#endif
+}
+
+}  // namespace txtest
