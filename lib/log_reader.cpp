@@ -445,10 +445,6 @@ void map_reader(LogReader& r, std::size_t window) {
   r.end = first;
 }
 
-void resume_after_eof(LogReader& r) {
-  if (!r.ctrlz) r.at_eof = false;
-}
-
 bool READLOGLINE(LogReader& r, ShortString& BUFF) {
   LogLine line;
   if (!next_line(r, line)) return false;

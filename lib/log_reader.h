@@ -143,10 +143,6 @@ bool next_hit(LogReader& r, const TextFinder& f, LogHit& hit);
 inline constexpr std::size_t kMapWindow = 2 * 1024 * 1024;
 void map_reader(LogReader& r, std::size_t window = kMapWindow);
 
-// Lets a log that ended at the end of its file go on, for a file that grows
-// while it is read. No effect after a Ctrl-Z.
-void resume_after_eof(LogReader& r);
-
 // Reads the next line into BUFF (its first 255 bytes); false, BUFF untouched,
 // when the log has ended.
 bool READLOGLINE(LogReader& r, ShortString& BUFF);

@@ -166,16 +166,19 @@ TEST(LogReader, BlocksHoldWholeLines) {
   }
 }
 
+// A reader that reads at offsets goes on from where it stands once the file
+// has grown, as a copy reads a log that a door appends to.
 TEST(LogReader, GoesOnWhenTheFileGrows) {
   LogFileReader log("one\r\ntwo\r", 64);
   LogReader& r = log.reader();
+  r.at_offsets = true;
   ShortString BUFF;
   ASSERT_TRUE(READLOGLINE(r, BUFF));
   ASSERT_TRUE(READLOGLINE(r, BUFF));
   EXPECT_EQ(BUFF.view(), "two");
   EXPECT_FALSE(READLOGLINE(r, BUFF));
   append_file(log.path(), "\nthree\r\n");  // the LF completes the CR LF of "two"
-  resume_after_eof(r);
+  restart_reader(r, r.buf_offset + r.pos, r.skip_lf);
   ASSERT_TRUE(READLOGLINE(r, BUFF));
   EXPECT_EQ(BUFF.view(), "three");
   EXPECT_FALSE(READLOGLINE(r, BUFF));
@@ -217,13 +220,14 @@ TEST(LogReader, BlocksHoldBackALastLineWithoutItsEnd) {
 TEST(LogReader, ALongLastLineEndsWithTheFile) {
   LogFileReader log(std::string(100, 'x'), 16);
   LogReader& r = log.reader();
+  r.at_offsets = true;
   LogLine line;
   ASSERT_TRUE(next_line(r, line));
   EXPECT_TRUE(line.cut);
   EXPECT_EQ(finish_cut_line(r), 100u);
   EXPECT_FALSE(next_line(r, line));
   append_file(log.path(), "new\r\n");
-  resume_after_eof(r);
+  restart_reader(r, r.buf_offset + r.pos, r.skip_lf);
   ASSERT_TRUE(next_line(r, line));
   EXPECT_EQ(line.text, "new");
 }
