@@ -1,3 +1,7 @@
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include "files.h"
 
 namespace txtest {
@@ -5,5 +9,13 @@ namespace txtest {
 char separator() { return '/'; }
 
 std::string null_device() { return "/dev/null"; }
+
+FileInUse::FileInUse(const std::string& path) : fd_(::open(path.c_str(), O_RDWR | O_CLOEXEC)) {
+  held_ = fd_ >= 0 && ::flock(fd_, LOCK_EX) == 0;
+}
+
+FileInUse::~FileInUse() {
+  if (fd_ >= 0) ::close(fd_);
+}
 
 }  // namespace txtest

@@ -1,4 +1,4 @@
-// The Windows machinery itself, and none of POSIX's.
+// The Windows machinery itself.
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
@@ -8,31 +8,9 @@
 
 #include <stdexcept>
 
-#include "files.h"
-#include "posix_machinery.h"
 #include "windows_machinery.h"
 
 namespace txtest {
-
-FileInUse::FileInUse(const std::string& path)
-    : handle_(::CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE,
-                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)) {
-  held_ = handle_ != INVALID_HANDLE_VALUE;
-}
-
-FileInUse::~FileInUse() {
-  if (held_) ::CloseHandle(handle_);
-}
-
-bool make_fifo(const std::string&) { return false; }
-FifoWriter::FifoWriter(const std::string&) {}
-bool FifoWriter::write(const std::string&) { return false; }
-void FifoWriter::close() {}
-bool mount_tmpfs(const std::string&, const std::string&) { return false; }
-void unmount(const std::string&) {}
-bool set_owner(const std::string&, unsigned, unsigned) { return false; }
-bool owner_of(const std::string&, unsigned&, unsigned&) { return false; }
 
 bool set_access_rights(const std::string& path, const std::string& rights) {
   PSECURITY_DESCRIPTOR sd = nullptr;

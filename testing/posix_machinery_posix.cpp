@@ -1,25 +1,12 @@
-// The POSIX machinery itself, and none of Windows'.
+// The POSIX machinery itself.
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <stdexcept>
-
-#include "files.h"
 #include "posix_machinery.h"
-#include "windows_machinery.h"
 
 namespace txtest {
-
-FileInUse::FileInUse(const std::string& path) : fd_(::open(path.c_str(), O_RDWR | O_CLOEXEC)) {
-  held_ = fd_ >= 0 && ::flock(fd_, LOCK_EX) == 0;
-}
-
-FileInUse::~FileInUse() {
-  if (fd_ >= 0) ::close(fd_);
-}
 
 bool make_fifo(const std::string& path) { return mkfifo(path.c_str(), 0600) == 0; }
 
@@ -53,13 +40,5 @@ bool owner_of(const std::string& path, unsigned& owner, unsigned& group) {
   group = st.st_gid;
   return true;
 }
-
-bool set_access_rights(const std::string&, const std::string&) { return false; }
-std::string access_rights(const std::string&) { return ""; }
-
-HeldOpen::HeldOpen(const std::string&) : handle_(nullptr) {
-  throw std::logic_error("no sharing rules on POSIX");
-}
-HeldOpen::~HeldOpen() = default;
 
 }  // namespace txtest
