@@ -1,3 +1,4 @@
+// Whether fiu's preloaded library can act on a program here.
 #include <fcntl.h>
 #include <unistd.h>
 

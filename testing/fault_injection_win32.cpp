@@ -1,3 +1,4 @@
+// fiu is for POSIX systems only.
 #include "fault_injection.h"
 
 namespace txtest {

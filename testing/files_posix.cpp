@@ -1,3 +1,4 @@
+// Where the programs put their files, and a file held in use, on POSIX.
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>

@@ -1,3 +1,4 @@
+// Where the programs put their files, and a file held in use, on Windows.
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif

@@ -1,3 +1,4 @@
+// What a POSIX system running the tests offers.
 #include <unistd.h>
 
 #include <cstdlib>

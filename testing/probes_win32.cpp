@@ -1,3 +1,4 @@
+// What Windows running the tests offers: none of the POSIX machinery.
 #include "probes.h"
 
 namespace txtest {
