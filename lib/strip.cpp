@@ -13,7 +13,7 @@ namespace tx {
 namespace {
 
 // The places of log_line.h as offsets into a line given in pieces.
-constexpr std::uint64_t kSpecFrom = kSpecStart;
+constexpr std::uint64_t kFileFieldFrom = kFileFieldStart;
 constexpr std::uint64_t kColonFrom = kColonAt;
 constexpr std::uint64_t kBackslashFrom = kFirstBackslash;
 
@@ -23,26 +23,26 @@ void strip_feed(StripScan& scan, std::string_view piece) {
   const std::uint64_t o = scan.fed;
   const std::uint64_t n = piece.size();
   scan.fed += n;
-  if (scan.spec_end != StripScan::kNone || n == 0) return;
+  if (scan.field_end != StripScan::kNone || n == 0) return;
   if (o <= kColonFrom && kColonFrom < o + n)
     scan.colon = piece[static_cast<std::size_t>(kColonFrom - o)] == ':';
 
   // The first " -" at or after byte 17, also across the seam of two pieces.
-  std::uint64_t limit = o + n;  // specification end within this piece, absolute
+  std::uint64_t limit = o + n;  // field end within this piece, absolute
   if (scan.last_was_space && piece[0] == '-') {
-    scan.spec_end = o - 1;
+    scan.field_end = o - 1;
     limit = o;
   } else {
     // Hyphens are rare in a line, so look for them and check the byte before.
-    std::uint64_t from = std::max(o + 1, kSpecFrom + 1);
+    std::uint64_t from = std::max(o + 1, kFileFieldFrom + 1);
     while (from < o + n) {
       const char* p = piece.data() + (from - o);
       const char* dash = find_byte(p, static_cast<std::size_t>(o + n - from), '-');
       if (dash == nullptr) break;
       const std::uint64_t at = o + static_cast<std::uint64_t>(dash - piece.data());
       if (dash[-1] == ' ') {
-        scan.spec_end = at - 1;
-        limit = scan.spec_end;
+        scan.field_end = at - 1;
+        limit = scan.field_end;
         break;
       }
       from = at + 1;
@@ -56,7 +56,7 @@ void strip_feed(StripScan& scan, std::string_view piece) {
         scan.last_backslash = o + static_cast<std::uint64_t>(bs - piece.data());
     }
   }
-  scan.last_was_space = piece[piece.size() - 1] == ' ' && o + n - 1 >= kSpecFrom;
+  scan.last_was_space = piece[piece.size() - 1] == ' ' && o + n - 1 >= kFileFieldFrom;
 }
 
 std::uint64_t strip_cut(const StripScan& scan, std::uint64_t line_length) {
@@ -70,18 +70,18 @@ std::size_t strip_cut(std::string_view line) {
   // line a rewrite copies.
   if (line.size() <= kColonAt || line[kColonAt] != ':') return 0;
   const char* const b = line.data();
-  std::size_t spec_end = line.size();
+  std::size_t field_end = line.size();
   for (const char* p = b + kColonAt; p < b + line.size(); ++p) {
     p = find_byte(p, static_cast<std::size_t>(b + line.size() - p), '-');
     if (p == nullptr) break;
     if (p[-1] == ' ') {
-      spec_end = static_cast<std::size_t>(p - 1 - b);
+      field_end = static_cast<std::size_t>(p - 1 - b);
       break;
     }
   }
-  if (spec_end > kFirstBackslash) {
-    if (const char* bs = find_last_byte(b + kFirstBackslash,
-                                        static_cast<std::size_t>(spec_end - kFirstBackslash), '\\'))
+  if (field_end > kFirstBackslash) {
+    if (const char* bs = find_last_byte(
+            b + kFirstBackslash, static_cast<std::size_t>(field_end - kFirstBackslash), '\\'))
       return static_cast<std::size_t>(bs - b) + 1;
   }
   return kColonAt + 1;
@@ -97,14 +97,14 @@ bool strip_one(const char* p, std::size_t left, char* out, std::size_t room, Str
   const std::size_t length = cr != nullptr ? static_cast<std::size_t>(cr - p) : left;
   const std::string_view line(p, length);
   const std::size_t cut = strip_cut(line);
-  const std::size_t kept = cut == 0 ? length : kSpecStart + (length - cut);
+  const std::size_t kept = cut == 0 ? length : kFileFieldStart + (length - cut);
   if (s.written + kept + 2 + kStripSlack > room) return false;
   char* to = out + s.written;
   if (cut == 0) {
     std::memcpy(to, p, length);
   } else {
-    std::memcpy(to, p, kSpecStart);
-    std::memcpy(to + kSpecStart, p + cut, length - cut);
+    std::memcpy(to, p, kFileFieldStart);
+    std::memcpy(to + kFileFieldStart, p + cut, length - cut);
   }
   to += kept;
   to[0] = kCR;
@@ -182,14 +182,14 @@ StrippedLines strip_sse2(std::string_view run, char* out, std::size_t room) {
       // " -" at or after byte 17: its hyphen stands at index 17 or later.
       const std::uint64_t dashes =
           bits_of(w, '-') & (bits_of(w, ' ') << 1) & below(length) & ~below(kColonAt);
-      const std::size_t spec_end =
+      const std::size_t field_end =
           dashes != 0 ? static_cast<std::size_t>(__builtin_ctzll(dashes)) - 1 : length;
       const std::uint64_t backslashes =
-          bits_of(w, '\\') & below(spec_end) & ~below(kFirstBackslash);
+          bits_of(w, '\\') & below(field_end) & ~below(kFirstBackslash);
       cut = backslashes != 0 ? 64 - static_cast<std::size_t>(__builtin_clzll(backslashes))
                              : kColonAt + 1;
     }
-    const std::size_t kept = cut == 0 ? length : kSpecStart + (length - cut);
+    const std::size_t kept = cut == 0 ? length : kFileFieldStart + (length - cut);
     if (s.written + kept + 2 + kStripSlack > room) break;
     char* to = out + s.written;
     if (cut == 0) {
@@ -198,7 +198,7 @@ StrippedLines strip_sse2(std::string_view run, char* out, std::size_t room) {
       _mm_storeu_si128(reinterpret_cast<__m128i*>(to), w.v[0]);
       const Window rest = load_window(p + cut);
       for (int i = 0; i < 4; ++i)
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + kSpecStart + 16 * i), rest.v[i]);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + kFileFieldStart + 16 * i), rest.v[i]);
     }
     to += kept;
     to[0] = kCR;
@@ -232,7 +232,7 @@ StrippedLines strip_lines(std::string_view run, char* out, std::size_t room, Str
 
 void STRIP(ShortString& BUFF) {
   const std::size_t cut = strip_cut(BUFF.view());
-  if (cut != 0) BUFF.erase1(kSpecStart + 1, static_cast<std::size_t>(cut - kSpecStart));
+  if (cut != 0) BUFF.erase1(kFileFieldStart + 1, static_cast<std::size_t>(cut - kFileFieldStart));
 }
 
 }  // namespace tx

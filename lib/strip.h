@@ -1,12 +1,12 @@
-// Removing the drive letter and directory path from the file specification of
+// Removing the drive letter and directory path from the file field of
 // a log line.
 //
 // Bytes 1-9 of a line are the date, 11-15 the time, and from byte 17 on stands
-// the file specification, optionally "D:" and a path ending in "\", then the
+// the file field, optionally "D:" and a path ending in "\", then the
 // file name; a " -" after it begins the rest of the line. A line is stripped
 // only when it has at least 18 bytes and byte 18 is ":". Then bytes 17 up to
-// the last "\" of the file specification go; the search for that "\" starts
-// at the end of the file specification (just before the first " -" at or after
+// the last "\" of the file field go; the search for that "\" starts
+// at the end of the file field (just before the first " -" at or after
 // byte 17, or the end of the line), so a path in the text after the file name
 // is left alone. With no "\" at byte 19 or later, only the drive letter and
 // the colon go.
@@ -25,9 +25,9 @@ namespace tx {
 // hold at once. The pieces must start at offset 0 and follow each other.
 struct StripScan {
   static constexpr std::uint64_t kNone = ~std::uint64_t{0};
-  bool colon = false;              // byte 18 is ":"
-  bool last_was_space = false;     // last byte fed was a space at byte 17 or later
-  std::uint64_t spec_end = kNone;  // 0-based index of the " -" that ends the file specification
+  bool colon = false;               // byte 18 is ":"
+  bool last_was_space = false;      // last byte fed was a space at byte 17 or later
+  std::uint64_t field_end = kNone;  // 0-based index of the " -" that ends the file field
   std::uint64_t last_backslash = kNone;
   std::uint64_t fed = 0;
 };

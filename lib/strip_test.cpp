@@ -16,7 +16,7 @@ namespace {
 const std::string kHead = "01-Jan-93 12:00 ";
 
 struct Case {
-  std::string spec;      // from byte 17, before
+  std::string field;     // from byte 17, before
   std::string expected;  // from byte 17, after
 };
 
@@ -42,9 +42,9 @@ const Case kCases[] = {
 
 TEST(Strip, TheRule) {
   for (const Case& c : kCases) {
-    ShortString BUFF(kHead + c.spec);
+    ShortString BUFF(kHead + c.field);
     STRIP(BUFF);
-    EXPECT_EQ(BUFF.view(), kHead + c.expected) << c.spec;
+    EXPECT_EQ(BUFF.view(), kHead + c.expected) << c.field;
   }
 }
 
@@ -67,13 +67,13 @@ TEST(Strip, LinesThatNeverChange) {
 
 TEST(Strip, StrippedLinesStayAsTheyAre) {
   for (const Case& c : kCases) {
-    ShortString once(kHead + c.spec);
+    ShortString once(kHead + c.field);
     STRIP(once);
     ShortString twice = once;
     STRIP(twice);
     // A file name that itself holds a colon at byte 18 would change again.
     if (once.size() >= 18 && once.at1(18) == ':') continue;
-    EXPECT_EQ(twice.view(), once.view()) << c.spec;
+    EXPECT_EQ(twice.view(), once.view()) << c.field;
   }
 }
 
@@ -147,7 +147,7 @@ TEST(Strip, RunsOfLinesOnEveryPath) {
     std::string table;  // the rule's cases, between longer lines
     for (const Case& c : kCases)
       table +=
-          kHead + c.spec + "\r\n" + kHead + "C:\\" + std::string(70, 'D') + "\\" + c.spec + "\r";
+          kHead + c.field + "\r\n" + kHead + "C:\\" + std::string(70, 'D') + "\\" + c.field + "\r";
     runs.push_back(table);
   }
   for (int round = 0; round < 2000; ++round) runs.push_back(random_run(rng));

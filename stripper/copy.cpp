@@ -92,7 +92,7 @@ bool copy_cut_line(CopyCursor& c, const LogLine& line, Pass pass) {
   if (cut == 0) {
     copy_bytes(c, line.offset, length);
   } else {
-    copy_bytes(c, line.offset, kSpecStart);
+    copy_bytes(c, line.offset, kFileFieldStart);
     copy_bytes(c, line.offset + cut, length - cut);
   }
   write_bytes(*c.out, "\r\n");

@@ -1,8 +1,8 @@
 // The path strip written out plainly, byte by byte, that the strip must
 // agree with: for a line of 18 bytes or more with ":" at byte 18, bytes 17
-// up to the last backslash of the file specification go, the specification
-// ending before the first " -" from byte 17 on; without a backslash at byte
-// 19 or later only bytes 17 and 18 go.
+// up to the last backslash of the file field go, the field ending before
+// the first " -" from byte 17 on; without a backslash at byte 19 or later
+// only bytes 17 and 18 go.
 #pragma once
 
 #include <cstddef>

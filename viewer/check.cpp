@@ -40,7 +40,7 @@ RowFields cut_fields() {
     return line.substr(start, len);
   };
   return {field(kDateStart, kFieldWidth[0]), field(kTimeStart, kFieldWidth[1]),
-          field(kSpecStart, kFieldWidth[2])};
+          field(kFileFieldStart, kFieldWidth[2])};
 }
 
 // The plain row (BUFF2) for the fields, laid out on the table's grid in row,
