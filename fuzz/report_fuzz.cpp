@@ -62,7 +62,7 @@ std::size_t count(const std::string& hay, const std::string& needle) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  tx::platform_init();
+  tx::start_program();
   return 0;
 }
 

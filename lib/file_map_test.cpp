@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "file.h"
 #include "files.h"
 #include "log_file_fixture.h"
 #include "log_reader.h"
-#include "platform.h"
 #include "reference_lines.h"
 #include "temp_dir.h"
 

@@ -1,13 +1,7 @@
-#include <windows.h>
-
 #include "file_map.h"
+#include "handle_win32.h"
 
 namespace tx {
-namespace {
-
-HANDLE handle_of(Handle h) { return reinterpret_cast<HANDLE>(h); }
-
-}  // namespace
 
 std::uint64_t map_alignment() {
   SYSTEM_INFO info;

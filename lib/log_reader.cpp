@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "byte_scan.h"
-#include "platform.h"
+#include "file.h"
 #include "run_error.h"
 
 namespace tx {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform.h"
+#include "file.h"
 
 namespace tx {
 

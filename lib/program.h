@@ -1,7 +1,9 @@
 // What a program needs from the operating system before anything else: its
-// start, its arguments, its end, and the console. One implementation per
-// system (platform_posix.cpp, platform_win32.cpp), with what the systems
-// share in platform.cpp. Nothing here can fail in a way the run reports.
+// start, its arguments, its end (a stop: the run-time error report, Ctrl-C,
+// a termination signal or console event), and the console. One
+// implementation per system (program_posix.cpp, program_win32.cpp, where the
+// Ctrl-C handlers are), with what the systems share in program.cpp. Nothing
+// here can fail in a way the run reports.
 #pragma once
 
 #include <cstdint>
@@ -16,7 +18,7 @@ namespace tx {
 // Sets up the console, the keyboard break, the handling of closed pipes and
 // of termination signals, and standard descriptors that were closed. Call
 // once at the start of a program.
-void platform_init();
+void start_program();
 
 // The program's arguments, without the program's name. An empty argument is
 // no argument: the shell may hand one over, but it names nothing.

@@ -74,16 +74,10 @@ bool create_temp_file_at(TempFile& t, const std::string& path, Site site) {
   return make(t, Readers::kOwnerOnly, site) == Made::kDone;
 }
 
-Renamed rename_temp_over(TempFile& t, const std::string& to) {
-  const Renamed done = rename_over(t.path, to);
-  if (done == Renamed::kDone) end_life(t);
+Replaced put_temp_in_place(TempFile& t, const std::string& to) {
+  const Replaced done = replace_entry(t.path, to);
+  if (done == Replaced::kDone) end_life(t);
   return done;
-}
-
-bool replace_with_temp(TempFile& t, const std::string& to, Site site) {
-  if (!replace_file(t.path, to, site)) return false;
-  end_life(t);
-  return true;
 }
 
 bool remove_temp_file(TempFile& t) {

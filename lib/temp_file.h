@@ -14,8 +14,8 @@
 #include <string>
 #include <string_view>
 
+#include "file.h"
 #include "handle.h"
-#include "platform.h"
 #include "site.h"
 
 namespace tx {
@@ -42,13 +42,9 @@ void remove_left_over(const std::string& dir, std::string_view stem);
 // caller keeps other runs away from. False when that fails.
 bool create_temp_file_at(TempFile& t, const std::string& path, Site site);
 
-// Puts the file in the place of the entry to (rename_over); once done, it is
-// no temporary file any more.
-Renamed rename_temp_over(TempFile& t, const std::string& to);
-
-// The same with replace_file: false, with nothing changed, across file
-// systems.
-bool replace_with_temp(TempFile& t, const std::string& to, Site site);
+// Puts the file in the place of the entry to (replace_entry); once done, it
+// is no temporary file any more.
+Replaced put_temp_in_place(TempFile& t, const std::string& to);
 
 // Removes the file (open or closed); false when that fails. Its life ends
 // either way.

@@ -2,6 +2,6 @@
 #include "tx_clean.h"
 
 int main(int argc, char** argv) {
-  tx::platform_init();
+  tx::start_program();
   return tx::clean::run(tx::program_arguments(argc, argv));
 }

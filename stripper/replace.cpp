@@ -184,8 +184,11 @@ bool put_in_place(bool& moved) {
     close_file(R.log, kCloseLog);
     R.log = kNoHandle;
   }
-  if (replace_with_temp(R.temp, R.target, kReplaceLog)) return true;
-  if (!open_files_can_be_replaced()) io_error(kReplaceLog);
+  const bool read_only = lift_read_only(R.target, kReplaceLog);
+  const Replaced done = put_temp_in_place(R.temp, R.target);
+  if (read_only) put_read_only_back(R.target, done, kReplaceLog);
+  if (done == Replaced::kDone) return true;
+  if (done != Replaced::kOtherDevice || !open_files_can_be_replaced()) io_error(kReplaceLog);
   // Beside the log, another file system is a real fault.
   if (moved) io_error(kReplaceLog);
   drop_lease(R.log);

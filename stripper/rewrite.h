@@ -4,6 +4,8 @@
 //   unchanged.cpp  the look for the first line that the rewrite changes
 //   copy.cpp       the copy of the log's lines, stripped
 //   replace.cpp    the wait for the door, the check and the replace
+// and below them what the rewrite needs of the system beyond the files both
+// programs use: rewrite_system.h.
 // The state of the rewrite under way is one plain struct, R.
 #pragma once
 
@@ -13,7 +15,7 @@
 #include "handle.h"
 #include "log_reader.h"
 #include "out_file.h"
-#include "platform.h"
+#include "rewrite_system.h"
 #include "temp_file.h"
 
 namespace tx::clean {

@@ -31,7 +31,7 @@ void STRIP(const std::string& s);
 void note_logs(const std::vector<std::string_view>& logs);
 
 // The whole run over the program's arguments (none empty), once the program
-// is set up (platform_init); returns the exit code.
+// is set up (start_program); returns the exit code.
 int run(const std::vector<std::string_view>& args);
 
 }  // namespace tx::clean

@@ -8,7 +8,7 @@
 
 #include "files.h"
 #include "log_reader.h"
-#include "platform.h"
+#include "file.h"
 #include "temp_dir.h"
 
 namespace tx {

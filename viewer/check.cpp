@@ -1,8 +1,8 @@
 // The scan of one log for the user's lines, and the table rows they give.
 #include <cstring>
 
+#include "file.h"
 #include "log_reader.h"
-#include "platform.h"
 #include "program.h"
 #include "progress.h"
 #include "report.h"

@@ -2,6 +2,6 @@
 #include "tx_view.h"
 
 int main(int argc, char** argv) {
-  tx::platform_init();
+  tx::start_program();
   return tx::view::run(tx::program_arguments(argc, argv));
 }

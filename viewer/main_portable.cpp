@@ -7,7 +7,7 @@
 #include "tx_view.h"
 
 int main(int argc, char** argv) {
-  tx::platform_init();
+  tx::start_program();
   tx::choose_scan_path(tx::ScanPath::kPortable);
   return tx::view::run(tx::program_arguments(argc, argv));
 }

@@ -1,6 +1,6 @@
 // The run of TX_VIEW: the command line and the report files.
 
-#include "platform.h"
+#include "file.h"
 #include "program.h"
 #include "run_error.h"
 #include "temp_file.h"
@@ -50,9 +50,6 @@ bool compose_username(const std::vector<std::string_view>& args) {
   return true;
 }
 
-constexpr int kInUseWaits = 500;
-constexpr unsigned kInUseWaitUs = 20'000;
-
 // A report is made as a new file of its own in the text directory and put in
 // the place of the old entry at once, before anything is written to it: the
 // name never leads the text through a link, into a FIFO or a device, or into
@@ -65,13 +62,8 @@ void create_report(OutFile& f, const std::string& dir, std::string_view name, ch
   if (!create_temp_file(temp, dir, "TXV", Readers::kShared, close_site))
     refuse(Refusal::kCannotWrite, path);
   // Where another run's report cannot be replaced while it is written, that
-  // run is given a few seconds to finish.
-  Renamed done = rename_temp_over(temp, path);
-  for (int waits = 0; done == Renamed::kInUse && waits < kInUseWaits; ++waits) {
-    sleep_us(kInUseWaitUs);
-    done = rename_temp_over(temp, path);
-  }
-  if (done != Renamed::kDone) {
+  // run is given a few seconds to finish (replace_entry).
+  if (put_temp_in_place(temp, path) != Replaced::kDone) {
     close_file(temp.file, close_site);
     refuse(Refusal::kCannotWrite, path);  // the stop removes the new file
   }

@@ -38,7 +38,7 @@ void write_page(const std::string& upload_log, const std::string& download_log);
 void CHECK(const std::string& s);
 
 // The whole run over the program's arguments (none empty), once the program
-// is set up (platform_init); returns the exit code.
+// is set up (start_program); returns the exit code.
 int run(const std::vector<std::string_view>& args);
 
 }  // namespace tx::view

@@ -1,13 +1,13 @@
-// What each system's file (platform_posix.cpp, platform_win32.cpp) gives the
-// code the systems share (platform.cpp). Only the library includes this.
+// What each system's files (program_posix.cpp, program_win32.cpp,
+// file_posix.cpp, file_win32.cpp) give the code the systems share
+// (program.cpp, file.cpp). Only the library includes this.
 #pragma once
 
 #include <cstdint>
 
-#include "handle.h"
-#include "site.h"
-
 namespace tx::sys {
+
+// ---- The program ---------------------------------------------------------
 
 // What the console is, decided once at the start.
 struct ConsoleKind {
@@ -16,7 +16,7 @@ struct ConsoleKind {
 };
 
 // Standard descriptors that were closed, signals and console events, and a
-// look at the console: the system's part of platform_init.
+// look at the console: the system's part of start_program.
 ConsoleKind start_process();
 
 // Ends the process at once with code; whatever the program changed of the
@@ -32,20 +32,15 @@ void remove_now(const char* path);
 void hold_stops();
 void release_stops();
 
-// The separator that join_path puts between a directory and a name.
-char path_separator();
-
 // The process's number, and a clock that runs fast enough to tell two runs
 // started in the same second apart.
 std::uint32_t process_number();
 std::uint64_t fine_clock();
 
-// Copies up to length bytes of from, starting at offset, to the end of to by
-// the system's own means, without the bytes passing through the program;
-// returns how many it copied, which falls short where the system cannot go
-// on (another file system, an old kernel) and the rest goes through a buffer.
-std::uint64_t system_copy(Handle from, std::uint64_t offset, std::uint64_t length, Handle to,
-                          Site read_site, Site write_site);
+// ---- Files ---------------------------------------------------------------
+
+// The separator that join_path puts between a directory and a name.
+char path_separator();
 
 }  // namespace tx::sys
 

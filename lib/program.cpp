@@ -1,14 +1,12 @@
-// The part of the system layer that every system shares: the state it keeps
-// and the rules that are the same everywhere. The system calls themselves are
-// in platform_posix.cpp and platform_win32.cpp.
-#include "platform.h"
+// The part of a program's start, end and console that every system shares:
+// the state it keeps. The system calls themselves are in program_posix.cpp
+// and program_win32.cpp.
+#include "program.h"
 
 #include <iterator>
 #include <string>
 
-#include "platform_system.h"
-#include "program.h"
-#include "run_error.h"
+#include "per_system.h"
 
 namespace tx {
 namespace {
@@ -23,7 +21,7 @@ std::string g_remove_on_stop[4];
 
 }  // namespace
 
-void platform_init() { g_console = sys::start_process(); }
+void start_program() { g_console = sys::start_process(); }
 
 std::vector<std::string_view> program_arguments(int argc, char** argv) {
   std::vector<std::string_view> args;
@@ -71,33 +69,6 @@ std::uint32_t run_nonce() {
   const std::uint64_t t = sys::fine_clock();
   return sys::process_number() * 2654435761u ^ static_cast<std::uint32_t>(t >> 32) ^
          static_cast<std::uint32_t>(t) * 40503u;
-}
-
-std::string join_path(std::string_view dir, std::string_view name) {
-  // ADDBACKSLASH's rule with the system's separator (on Windows the
-  // backslash itself; a slash does not count), on the whole path: a short
-  // string would cut a long one at 255 bytes.
-  const char separator = sys::path_separator();
-  std::string path(dir);
-  if (path.empty() || path.back() != separator) path += separator;
-  path += name;
-  return path;
-}
-
-void copy_range(Handle from, std::uint64_t offset, std::uint64_t length, Handle to, Site read_site,
-                Site write_site) {
-  const std::uint64_t copied = sys::system_copy(from, offset, length, to, read_site, write_site);
-  offset += copied;
-  length -= copied;
-  char buf[64 * 1024];
-  while (length > 0) {
-    const std::size_t chunk = length > sizeof buf ? sizeof buf : static_cast<std::size_t>(length);
-    const std::size_t got = read_at(from, buf, chunk, offset, read_site);
-    if (got == 0) run_error(kLogChanged, read_site);
-    write_all(to, buf, got, write_site);
-    offset += got;
-    length -= got;
-  }
 }
 
 }  // namespace tx

@@ -1,0 +1,156 @@
+// The files of both programs on POSIX systems: the system calls only (what
+// every system shares is in file.cpp).
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "file.h"
+#include "per_system.h"
+#include "run_error.h"
+
+namespace tx {
+namespace {
+
+FileInfo id_of(const struct stat& st) {
+  return {static_cast<std::uint64_t>(st.st_dev),
+          static_cast<std::uint64_t>(st.st_ino),
+          static_cast<std::uint32_t>(st.st_mode & 07777),
+          st.st_uid,
+          st.st_gid,
+          static_cast<std::uint64_t>(st.st_nlink),
+          static_cast<std::uint64_t>(st.st_size),
+          static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec,
+          static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1'000'000'000 + st.st_ctim.tv_nsec};
+}
+
+}  // namespace
+
+char sys::path_separator() { return '/'; }
+
+Handle open_log(const std::string& path, Accept accept) {
+  // O_NONBLOCK so that a FIFO without a writer cannot hang the open.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return kNoHandle;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode) ||
+      (accept == Accept::kRegularFileOnly && !S_ISREG(st.st_mode))) {
+    ::close(fd);
+    return kNoHandle;
+  }
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) < 0) {
+    ::close(fd);
+    return kNoHandle;
+  }
+  return fd;
+}
+
+bool is_device(Handle h) {
+  struct stat st {};
+  return ::fstat(static_cast<int>(h), &st) == 0 && (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode));
+}
+
+std::size_t read_some(Handle h, char* buf, std::size_t n, Site site) {
+  for (;;) {
+    const ssize_t r = ::read(static_cast<int>(h), buf, n);
+    if (r >= 0) return static_cast<std::size_t>(r);
+    if (errno != EINTR) io_error(site);
+  }
+}
+
+std::size_t read_at(Handle h, char* buf, std::size_t n, std::uint64_t offset, Site site) {
+  for (;;) {
+    const ssize_t r = ::pread(static_cast<int>(h), buf, n, static_cast<off_t>(offset));
+    if (r >= 0) return static_cast<std::size_t>(r);
+    if (errno != EINTR) io_error(site);
+  }
+}
+
+void write_all(Handle h, const char* buf, std::size_t n, Site site) {
+  while (n > 0) {
+    const ssize_t w = ::write(static_cast<int>(h), buf, n);
+    if (w < 0 && errno == EINTR) continue;
+    if (w < 0) io_error(site);
+    if (w == 0) run_error(kDiskFull, site);
+    buf += w;
+    n -= static_cast<std::size_t>(w);
+  }
+}
+
+void sync_file(Handle h, Site site) {
+  if (::fsync(static_cast<int>(h)) != 0) io_error(site);
+}
+
+void start_writeback(Handle h, std::uint64_t offset, std::uint64_t length) {
+  // Errors surface at the sync that follows; this only starts the work early.
+  ::sync_file_range(static_cast<int>(h), static_cast<off_t>(offset), static_cast<off_t>(length),
+                    SYNC_FILE_RANGE_WRITE);
+}
+
+void close_file(Handle h, Site site) {
+  if (::close(static_cast<int>(h)) != 0 && errno != EINTR) io_error(site);
+}
+
+FileInfo file_info(Handle h, Site site) {
+  struct stat st {};
+  if (::fstat(static_cast<int>(h), &st) != 0) io_error(site);
+  return id_of(st);
+}
+
+bool path_info(const std::string& path, FileInfo& id) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) return false;
+  id = id_of(st);
+  return true;
+}
+
+Handle create_new_file(const std::string& path, Readers readers) {
+  const mode_t mode = readers == Readers::kShared ? 0666 : S_IRUSR | S_IWUSR;
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+  return fd < 0 ? kNoHandle : fd;
+}
+
+Replaced replace_entry(const std::string& from, const std::string& to) {
+  // POSIX replaces a file whoever has it open: nothing to wait for.
+  if (::rename(from.c_str(), to.c_str()) == 0) return Replaced::kDone;
+  return errno == EXDEV ? Replaced::kOtherDevice : Replaced::kFailed;
+}
+
+bool remove_file(const std::string& path) { return ::unlink(path.c_str()) == 0; }
+
+std::vector<std::string> names_in_dir(const std::string& dir) {
+  std::vector<std::string> names;
+  DIR* d = ::opendir(dir.c_str());
+  if (d == nullptr) return names;
+  while (const dirent* e = ::readdir(d)) names.emplace_back(e->d_name);
+  ::closedir(d);
+  return names;
+}
+
+// The mark is an exclusive lock on the file, which lives as long as the
+// descriptor: a run that is killed leaves its file unlocked.
+void mark_in_use(Handle h) {
+  while (::flock(static_cast<int>(h), LOCK_EX) != 0 && errno == EINTR) {
+  }
+}
+
+bool remove_if_unused(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st {};
+  struct stat at_name {};
+  // Only what the lock shows unused, and only while the name still leads to
+  // the file locked.
+  const bool removed = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1 &&
+                       st.st_uid == ::geteuid() && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+                       ::lstat(path.c_str(), &at_name) == 0 && at_name.st_dev == st.st_dev &&
+                       at_name.st_ino == st.st_ino && ::unlink(path.c_str()) == 0;
+  ::close(fd);
+  return removed;
+}
+
+}  // namespace tx
