@@ -6,10 +6,16 @@
 #
 #   bench/run.sh [--runs N] [--no-memory]
 #
-# Two logs of 99 other users each: one whose names are unlike the user's,
-# one whose names start with the user's first letters ("Al Vorquin", "Alan
-# Voss", "Al Vorq"). TX_VIEW gets each as both its upload and its download
-# log, so it is timed against two runs of the other tools.
+# TX_VIEW is timed on three profiles of two different 1 GiB logs, given as
+# its upload and its download log, against one call of each searcher over
+# both files (ripgrep searches them at once, on two threads with mapped
+# files; `rg -j1` is the same on one thread):
+#   rare    the user on 1 line in 50,000: the scan alone;
+#   unlike  99 other users whose names are unlike the user's, the user on
+#           1 % of lines;
+#   alike   the same, but many names start with the user's first letters
+#           ("Al Vorquin", "Alan Voss", "Al Vorq").
+# And on two different 1 MiB logs, against grep -F and ripgrep.
 #
 # Work files go to build/bench/ (about 8 GiB with the memory check).
 set -eu
@@ -33,25 +39,29 @@ work=build/bench
 mkdir -p "$work/txt"
 cd "$work"
 name="Al Vorquist"
-[ -f unlike1g ] || "$bin/bench/gen_log" --size 1G --seed 1 --share 0.01 --name "$name" unlike1g
-[ -f alike1g ] || "$bin/bench/gen_log" --size 1G --seed 1 --share 0.01 --name "$name" --alike alike1g
+gen() { [ -f "$1" ] || "$bin/bench/gen_log" --size "$2" --seed "$3" --name "$name" $4 "$1"; }
+gen rare1g 1G 3 "--share 0.00002"; gen rare1g_b 1G 4 "--share 0.00002"
+gen unlike1g 1G 1 "--share 0.01"; gen unlike1g_b 1G 2 "--share 0.01"
+gen alike1g 1G 1 "--share 0.01 --alike"; gen alike1g_b 1G 2 "--share 0.01 --alike"
+gen log1m 1M 2 ""; gen log1m_b 1M 6 ""
 [ -f log100m ] || head -c 104857600 unlike1g > log100m
-for log in unlike1g alike1g; do
+for log in rare1g rare1g_b unlike1g unlike1g_b alike1g alike1g_b; do
   echo "$log: $(wc -c < $log) bytes, $(wc -l < $log) lines, $(LC_ALL=C grep -c -F "$name" $log) naming $name"
 done
 
-# Two runs of a searcher over one log, its output to files as TX_VIEW's is.
-twice() { echo "sh -c '$1 \"$name\" $2 > out1; $1 \"$name\" $2 > out2'"; }
-hyperfine -N --warmup 1 --runs "$runs" --export-csv view.csv \
-  --command-name TX_VIEW "$bin/viewer/TX_VIEW txt unlike1g unlike1g $name" \
-  --command-name "rg --no-mmap twice" "$(twice "rg --no-mmap -F" unlike1g)" \
-  --command-name "rg twice" "$(twice "rg -F" unlike1g)" \
-  --command-name "grep -F twice" "$(twice "env LC_ALL=C grep -F" unlike1g)" \
-  --command-name "awk" "sh -c \"LC_ALL=C awk '/$name/{n++} END{print n}' unlike1g\""
-hyperfine -N --warmup 1 --runs "$runs" --export-csv alike.csv \
-  --command-name TX_VIEW "$bin/viewer/TX_VIEW txt alike1g alike1g $name" \
-  --command-name "rg --no-mmap twice" "$(twice "rg --no-mmap -F" alike1g)" \
-  --command-name "rg twice" "$(twice "rg -F" alike1g)"
+# One profile: TX_VIEW over logs A and B against one call of each searcher
+# over both, its output to a file as TX_VIEW's is.
+view_profile() {
+  hyperfine -N --warmup 2 --runs "$4" --export-csv "$1.csv" \
+    --command-name TX_VIEW "$bin/viewer/TX_VIEW txt $2 $3 $name" \
+    --command-name "rg" "sh -c 'rg -F \"$name\" $2 $3 > out1'" \
+    --command-name "rg -j1" "sh -c 'rg -j1 -F \"$name\" $2 $3 > out1'" \
+    --command-name "grep -F" "sh -c 'LC_ALL=C grep -F \"$name\" $2 $3 > out1'"
+}
+view_profile rare rare1g rare1g_b "$runs"
+view_profile unlike unlike1g unlike1g_b "$runs"
+view_profile alike alike1g alike1g_b "$runs"
+view_profile view1m log1m log1m_b $((runs * 6))
 
 # TX_CLEAN rewrites its log, so each run gets a fresh copy, already on disk.
 clean="$bin/stripper/TX_CLEAN copy.log"
@@ -86,29 +96,24 @@ hyperfine -N --warmup 1 --runs "$runs" --export-csv cleaned.csv \
   --command-name "wc -l" "sh -c 'wc -l cleaned.log > wc.out'"
 
 median() { awk -F, -v c="$2" '$1 == c { print $4 }' "$1"; }
-v=$(median view.csv TX_VIEW)
-rn=$(median view.csv "rg --no-mmap twice"); rm=$(median view.csv "rg twice")
-g=$(median view.csv "grep -F twice"); a=$(median view.csv awk)
-va=$(median alike.csv TX_VIEW)
-rna=$(median alike.csv "rg --no-mmap twice"); rma=$(median alike.csv "rg twice")
 c=$(median clean.csv TX_CLEAN); p=$(median clean.csv "cp + sync"); s=$(median clean.csv "sed 100 MiB")
 cc=$(median cleaned.csv "TX_CLEAN on a clean log"); w=$(median cleaned.csv "wc -l")
 c1=$(median small.csv "TX_CLEAN 1 MiB"); c1o=$(median small.csv "TX_CLEAN 1 MiB without the last line end")
 p1=$(median small.csv "cp + sync 1 MiB")
 echo
-echo "medians (s), unlike names: TX_VIEW $v | rg --no-mmap twice $rn | rg twice $rm | grep -F twice $g | awk $a"
-echo "medians (s), alike names:  TX_VIEW $va | rg --no-mmap twice $rna | rg twice $rma"
+for profile in rare unlike alike view1m; do
+  echo "medians (s), TX_VIEW $profile: TX_VIEW $(median $profile.csv TX_VIEW) | rg $(median $profile.csv rg)" \
+    "| rg -j1 $(median $profile.csv "rg -j1") | grep -F $(median $profile.csv "grep -F")"
+  awk -v p="$profile" -v v="$(median $profile.csv TX_VIEW)" -v r="$(median $profile.csv rg)" \
+      -v r1="$(median $profile.csv "rg -j1")" -v g="$(median $profile.csv "grep -F")" 'BEGIN {
+    printf "TX_VIEW / rg, %-6s = %.2f   (goal at most 1.0)   / rg -j1 = %.2f   / grep -F = %.2f\n",
+           p, v / r, v / r1, v / g
+  }'
+done
 echo "medians (s): TX_CLEAN $c | cp + sync $p | sed on 100 MiB $s"
 echo "medians (s): TX_CLEAN on a clean log $cc | wc -l $w; the clean log replaced: $replaced"
 echo "medians (s), 1 MiB: TX_CLEAN $c1 | without the last line end $c1o | cp + sync $p1"
-awk -v v="$v" -v rn="$rn" -v rm="$rm" -v g="$g" -v a="$a" -v va="$va" -v rna="$rna" -v rma="$rma" \
-    -v c="$c" -v p="$p" -v s="$s" -v cc="$cc" -v w="$w" -v c1="$c1" -v c1o="$c1o" -v p1="$p1" 'BEGIN {
-  printf "TX_VIEW / (rg --no-mmap -F twice), unlike names = %.2f   (goal at most 1.0)\n", v / rn
-  printf "TX_VIEW / (rg --no-mmap -F twice), alike names  = %.2f   (goal at most 1.0)\n", va / rna
-  printf "TX_VIEW / (rg -F twice), unlike names           = %.2f   (moonshot at most 1.0)\n", v / rm
-  printf "TX_VIEW / (rg -F twice), alike names            = %.2f\n", va / rma
-  printf "TX_VIEW / (grep -F twice)                       = %.2f\n", v / g
-  printf "TX_VIEW / awk                                   = %.2f\n", v / a
+awk -v c="$c" -v p="$p" -v s="$s" -v cc="$cc" -v w="$w" -v c1="$c1" -v c1o="$c1o" -v p1="$p1" 'BEGIN {
   printf "TX_CLEAN / (cp + sync)                          = %.2f   (goal at most 1.0)\n", c / p
   printf "TX_CLEAN / (cp + sync), 1 MiB                   = %.2f   (goal at most 2.0)\n", c1 / p1
   printf "TX_CLEAN / (cp + sync), 1 MiB, no last line end = %.2f   (goal at most 2.0)\n", c1o / p1
