@@ -79,6 +79,11 @@ ConsoleKind start_process() {
   // A file-size limit makes the write that passes it fail (EFBIG), which the
   // run reports, instead of ending the run with the copy left behind.
   ::signal(SIGXFSZ, SIG_IGN);
+  // Nor a SIGIO, which a terminal or a caller's socket set for signal-driven
+  // input raises in the whole process group when a key comes: the only one a
+  // run asks for is its lease's, whose handler TX_CLEAN sets up with the
+  // lease.
+  ::signal(SIGIO, SIG_IGN);
 
   ConsoleKind console;
   struct winsize ws {};

@@ -51,5 +51,8 @@ void signal_program(int pid, int sig);
 // The signals that end a run from outside: a shutdown, a closed terminal, a
 // quit key (none on Windows).
 std::vector<int> termination_signals();
+// The signal that a terminal or socket set for signal-driven input raises
+// (SIGIO; 0 on Windows, which has none).
+int input_signal();
 
 }  // namespace txtest

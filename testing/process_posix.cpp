@@ -110,4 +110,6 @@ void signal_program(int pid, int sig) { kill(pid, sig); }
 
 std::vector<int> termination_signals() { return {SIGTERM, SIGHUP, SIGQUIT}; }
 
+int input_signal() { return SIGIO; }
+
 }  // namespace txtest

@@ -166,4 +166,6 @@ void signal_program(int, int) { throw std::logic_error("no signals on Windows");
 
 std::vector<int> termination_signals() { return {}; }
 
+int input_signal() { return 0; }
+
 }  // namespace txtest

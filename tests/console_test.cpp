@@ -156,23 +156,21 @@ bool has_open_for_reading(int pid, const std::string& path) {
   return false;
 }
 
-// A run started with SIGINT ignored, as a script starts a job in the
-// background, keeps it ignored: a SIGINT sent to it changes nothing.
-TEST(KeyboardBreak, AnIgnoredSigintStaysIgnored) {
-  SKIP_UNLESS_POSIX("signals");
-  if (!std::filesystem::is_directory("/proc/self/fd"))
-    GTEST_SKIP() << "needs /proc to tell when the program has opened its log";
+// TX_VIEW, blocked on its upload log (a FIFO), gets signal sig, then the
+// log's one line: the run must go on as if no signal had come, to a whole
+// page. With ignored, sig is ignored by whoever starts the run.
+void expect_no_stop(int sig, bool ignored) {
   TempDir dir;
   write_file(dir.file("DOWN.LOG"), "");
   const std::string fifo = dir.file("UP.LOG");
   ASSERT_TRUE(make_fifo(fifo));
   FifoWriter writer(fifo);
-  const auto before = std::signal(SIGINT, SIG_IGN);
+  const auto before = ignored ? std::signal(sig, SIG_IGN) : SIG_DFL;
   const int pid =
       spawn_program(TX_VIEW_PROGRAM, {dir.path(), "UP.LOG", "DOWN.LOG", "Al"}, dir.path());
-  std::signal(SIGINT, before);
+  if (ignored) std::signal(sig, before);
   const bool reading = has_open_for_reading(pid, fifo);
-  signal_program(pid, SIGINT);
+  signal_program(pid, sig);
   EXPECT_TRUE(writer.write(kHead + "C:\\A\\GAME.ZIP - Al\r\n"));
   writer.close();
   const RunResult r = wait_program(pid);
@@ -180,6 +178,24 @@ TEST(KeyboardBreak, AnIgnoredSigintStaysIgnored) {
   EXPECT_EQ(r.signal, 0);
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_NE(read_file(report_path(dir.path(), "TX_VIEW.ASC")).find("GAME.ZIP"), std::string::npos);
+}
+
+// A run started with SIGINT ignored, as a script starts a job in the
+// background, keeps it ignored: a SIGINT sent to it changes nothing.
+TEST(KeyboardBreak, AnIgnoredSigintStaysIgnored) {
+  SKIP_UNLESS_POSIX("signals");
+  if (!std::filesystem::is_directory("/proc/self/fd"))
+    GTEST_SKIP() << "needs /proc to tell when the program has opened its log";
+  expect_no_stop(SIGINT, true);
+}
+
+// A SIGIO, which a caller's socket or a terminal set for signal-driven
+// input raises when a key comes, changes nothing either.
+TEST(SignalDrivenInput, ASigioChangesNothing) {
+  SKIP_UNLESS_POSIX("signals");
+  if (!std::filesystem::is_directory("/proc/self/fd"))
+    GTEST_SKIP() << "needs /proc to tell when the program has opened its log";
+  expect_no_stop(input_signal(), false);
 }
 
 TEST(BrokenConsole, AClosedPipeOnStandardErrorChangesNothing) {

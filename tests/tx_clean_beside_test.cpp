@@ -373,6 +373,24 @@ TEST(TxCleanBeside, ASignalRemovesTheCopy) {
   }
 }
 
+// A SIGIO, which a caller's socket or a terminal set for signal-driven
+// input raises when a key comes, is no stop: the rewrite under way goes on
+// to its end, and no copy is left.
+TEST(TxCleanBeside, ASigioIsNoStop) {
+  SKIP_UNLESS_POSIX("signals");
+  TempDir dir;
+  write_base(dir, "UP.LOG", 1'000'000);
+  const int pid = spawn_program(TX_CLEAN_PROGRAM, {"UP.LOG"}, dir.path());
+  const bool caught = wait_for_copy(dir.file("TMP.LOG"));
+  signal_program(pid, input_signal());
+  const RunResult r = wait_program(pid);
+  if (!caught) GTEST_SKIP() << "no copy was seen: the signal may have come after the run";
+  EXPECT_EQ(r.signal, 0);
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_TRUE(read_file(dir.file("UP.LOG")) == stripped_base(1'000'000));
+  EXPECT_FALSE(file_exists(dir.file("TMP.LOG")));
+}
+
 // What a command prints, through a file of the test's own: the same suite of
 // another build may be running this test at the same moment.
 std::string command_output(const std::string& command) {
