@@ -17,7 +17,7 @@
 #           ("Al Vorquin", "Alan Voss", "Al Vorq").
 # And on two different 1 MiB logs, against grep -F and ripgrep.
 #
-# Work files go to build/bench/ (about 8 GiB with the memory check).
+# Work files go to build/bench/ (about 14 GiB with the memory check).
 set -eu
 cd "$(dirname "$0")/.."
 runs=5
