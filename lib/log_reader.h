@@ -140,7 +140,11 @@ bool next_hit(LogReader& r, const TextFinder& f, LogHit& hit);
 // cut as lines longer than the buffer are. If the file shrinks under a
 // window, the log ends at its new size; bytes the system fails to read inside
 // it are a failed read. The window is given back when the log has ended.
-inline constexpr std::size_t kMapWindow = 2 * 1024 * 1024;
+// Each window costs a map and an unmap, and faults that map its pages: on
+// two 1 GiB logs the system held in memory, 4 MiB windows took 6 to 8 % less
+// time than 2 MiB ones (25 runs of each, in turns), and 8 MiB windows 10 to
+// 13 % less, but those take the peak memory past 8 MiB.
+inline constexpr std::size_t kMapWindow = 4 * 1024 * 1024;
 void map_reader(LogReader& r, std::size_t window = kMapWindow);
 
 // Reads the next line into BUFF (its first 255 bytes); false, BUFF untouched,
