@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "file.h"
 #include "files.h"
 #include "log_reader.h"
-#include "file.h"
 #include "temp_dir.h"
 
 namespace tx {
