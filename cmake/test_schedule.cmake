@@ -17,8 +17,12 @@
 #   Windows to end it from its console-event thread; Wine ended it so once
 #   beside other tests and, more rarely, once alone, where a test under Wine
 #   that fails is run once more.
+# - a door that writes a line in pieces 150 ms apart beside a disk whose
+#   every sync takes 400 ms, against TX_CLEAN's 0.2 s of quiet without a
+#   lease: a loaded machine stretches the door's pauses the same way.
 set(tx_alone_tests
     TxCleanBeside.ADoorAppendingWhileItRuns
+    TxCleanBeside.ADoorWritingInPiecesBesideASlowDiskWithoutALease
     TxCleanFaults.LinesAppendedDuringTheRewriteAreKept
     WindowsConsole.CountsAndCtrlC)
 
@@ -30,6 +34,7 @@ set(tx_alone_tests
 set(tx_kinds door signals kills rotation)
 set(tx_kind_door
     TxCleanBeside.ALogHeldOpenForWritingIsLeftAsItIs
+    TxCleanBeside.ALogHeldOpenWithoutALease
     TxCleanBeside.ADoorAppendingToALargeLogIsFollowed
     TxCleanBeside.ADoorIsNeverHeldUpByTheDisk
     TxClean.ALogHeldOpenByAnotherProgram)

@@ -2,6 +2,8 @@
 // themselves are in file_posix.cpp and file_win32.cpp.
 #include "file.h"
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "per_system.h"
@@ -17,6 +19,31 @@ std::string join_path(std::string_view dir, std::string_view name) {
   if (path.empty() || path.back() != separator) path += separator;
   path += name;
   return path;
+}
+
+bool is_one_of(const FileInfo& id, const std::vector<FileInfo>& ids) {
+  return std::any_of(ids.begin(), ids.end(), [&](const FileInfo& i) { return same_file(i, id); });
+}
+
+void add_named_file(std::vector<FileInfo>& ids, const std::string& path) {
+  FileInfo id;
+  if (path_info(path, id)) ids.push_back(id);
+  if (target_info(path, id)) ids.push_back(id);
+}
+
+bool begins_like(Handle file, std::uint64_t size, Handle like) {
+  if (size == 0) return true;
+  if (like == kNoHandle) return false;
+  static char mine[64 * 1024];
+  static char theirs[sizeof mine];
+  for (std::uint64_t at = 0; at < size;) {
+    const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(size - at, sizeof mine));
+    if (!read_exactly_at(file, mine, n, at) || !read_exactly_at(like, theirs, n, at) ||
+        std::memcmp(mine, theirs, n) != 0)
+      return false;
+    at += n;
+  }
+  return true;
 }
 
 }  // namespace tx

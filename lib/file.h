@@ -81,6 +81,16 @@ FileInfo file_info(Handle h, Site site);
 // when there is none.
 bool path_info(const std::string& path, FileInfo& info);
 
+// The file that path leads to, links followed; false when there is none.
+bool target_info(const std::string& path, FileInfo& info);
+
+// True when id is one of the files in ids.
+bool is_one_of(const FileInfo& id, const std::vector<FileInfo>& ids);
+
+// Adds to ids the file that path names and, through links, the file it
+// leads to: the files a run was given by that name.
+void add_named_file(std::vector<FileInfo>& ids, const std::string& path);
+
 // Who may read a file made new: only its owner, or anyone the system's
 // defaults allow.
 enum class Readers { kOwnerOnly, kShared };
@@ -111,8 +121,27 @@ std::vector<std::string> names_in_dir(const std::string& dir);
 // Marks a file this run made as in use for as long as the run has it open.
 void mark_in_use(Handle h);
 
-// Removes path when it is a regular file of this user's, of one name, that
-// no process has marked in use (mark_in_use); false when it stays.
-bool remove_if_unused(const std::string& path);
+// Marks a new file as one of the programs' own temporary files, where the
+// file system keeps such a mark (an extended attribute; none on Windows);
+// unmark_temp takes the mark off the file at path before it gets a name of
+// its own. Neither fails: without the mark a file is only harder to tell.
+void mark_temp(Handle h);
+void unmark_temp(const std::string& path);
+
+// Reads exactly n bytes at offset; false when the file has fewer there or
+// the read fails. For a look that must not stop the run.
+bool read_exactly_at(Handle h, char* buf, std::size_t n, std::uint64_t offset);
+
+// True when the first size bytes of like are the bytes of file, size long;
+// false when like is kNoHandle and size is not 0.
+bool begins_like(Handle file, std::uint64_t size, Handle like);
+
+// Removes path when it is a temporary file that a killed run left: a regular
+// file of this user's, of one name, that no process has marked in use
+// (mark_in_use), that is none of the files given, and that can be told for
+// one of the programs' own: it bears their mark (mark_temp), or it holds
+// nothing but the first bytes of the file like (nothing at all when like is
+// kNoHandle), so that its removal loses nothing. False when it stays.
+bool remove_if_unused(const std::string& path, const std::vector<FileInfo>& given, Handle like);
 
 }  // namespace tx

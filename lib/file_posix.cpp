@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -70,6 +71,18 @@ std::size_t read_at(Handle h, char* buf, std::size_t n, std::uint64_t offset, Si
   }
 }
 
+bool read_exactly_at(Handle h, char* buf, std::size_t n, std::uint64_t offset) {
+  while (n > 0) {
+    const ssize_t r = ::pread(static_cast<int>(h), buf, n, static_cast<off_t>(offset));
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) return false;
+    buf += r;
+    n -= static_cast<std::size_t>(r);
+    offset += static_cast<std::uint64_t>(r);
+  }
+  return true;
+}
+
 void write_all(Handle h, const char* buf, std::size_t n, Site site) {
   while (n > 0) {
     const ssize_t w = ::write(static_cast<int>(h), buf, n);
@@ -108,6 +121,13 @@ bool path_info(const std::string& path, FileInfo& id) {
   return true;
 }
 
+bool target_info(const std::string& path, FileInfo& id) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return false;
+  id = id_of(st);
+  return true;
+}
+
 Handle create_new_file(const std::string& path, Readers readers) {
   const mode_t mode = readers == Readers::kShared ? 0666 : S_IRUSR | S_IWUSR;
   const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
@@ -138,15 +158,30 @@ void mark_in_use(Handle h) {
   }
 }
 
-bool remove_if_unused(const std::string& path) {
+// The mark of a temporary file: an extended attribute in the user's
+// namespace, which every user may set on a file of their own.
+constexpr const char* kTempMark = "user.torvexal.temp";
+
+void mark_temp(Handle h) {
+  // A file system without user attributes keeps no mark.
+  (void)::fsetxattr(static_cast<int>(h), kTempMark, "1", 1, 0);
+}
+
+void unmark_temp(const std::string& path) { (void)::lremovexattr(path.c_str(), kTempMark); }
+
+bool remove_if_unused(const std::string& path, const std::vector<FileInfo>& given, Handle like) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return false;
   struct stat st {};
   struct stat at_name {};
-  // Only what the lock shows unused, and only while the name still leads to
-  // the file locked.
+  char mark = 0;
+  // Only what the lock shows unused and what tells itself for a temporary
+  // file, and only while the name still leads to the file locked.
   const bool removed = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1 &&
-                       st.st_uid == ::geteuid() && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+                       st.st_uid == ::geteuid() && !is_one_of(id_of(st), given) &&
+                       ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+                       (::fgetxattr(fd, kTempMark, &mark, 1) == 1 ||
+                        begins_like(fd, static_cast<std::uint64_t>(st.st_size), like)) &&
                        ::lstat(path.c_str(), &at_name) == 0 && at_name.st_dev == st.st_dev &&
                        at_name.st_ino == st.st_ino && ::unlink(path.c_str()) == 0;
   ::close(fd);

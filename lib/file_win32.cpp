@@ -78,6 +78,21 @@ std::size_t read_at(Handle h, char* buf, std::size_t n, std::uint64_t offset, Si
   return got;
 }
 
+bool read_exactly_at(Handle h, char* buf, std::size_t n, std::uint64_t offset) {
+  while (n > 0) {
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(offset);
+    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    DWORD got = 0;
+    const DWORD want = n > 0x40000000 ? 0x40000000 : static_cast<DWORD>(n);
+    if (!::ReadFile(handle_of(h), buf, want, &got, &at) || got == 0) return false;
+    buf += got;
+    n -= got;
+    offset += got;
+  }
+  return true;
+}
+
 void write_all(Handle h, const char* buf, std::size_t n, Site site) {
   while (n > 0) {
     DWORD written = 0;
@@ -114,6 +129,16 @@ bool path_info(const std::string& path, FileInfo& id) {
   const DWORD error = ::GetLastError();
   ::CloseHandle(h);
   ::SetLastError(error);  // for a caller that reports the failure
+  return ok;
+}
+
+bool target_info(const std::string& path, FileInfo& id) {
+  const HANDLE h =
+      ::CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  const bool ok = info_of(h, id);
+  ::CloseHandle(h);
   return ok;
 }
 
@@ -162,18 +187,22 @@ std::vector<std::string> names_in_dir(const std::string& dir) {
 // can be opened without sharing.
 void mark_in_use(Handle) {}
 
-bool remove_if_unused(const std::string& path) {
+// A temporary file here is told by what it holds alone.
+void mark_temp(Handle) {}
+void unmark_temp(const std::string&) {}
+
+bool remove_if_unused(const std::string& path, const std::vector<FileInfo>& given, Handle like) {
   // Opened without sharing, which fails while any other process has it open,
   // and removed as this handle closes.
-  const HANDLE h = ::CreateFileA(path.c_str(), DELETE | FILE_READ_ATTRIBUTES, 0, nullptr,
-                                 OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  const HANDLE h = ::CreateFileA(path.c_str(), DELETE | GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                 FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (h == INVALID_HANDLE_VALUE) return false;
-  BY_HANDLE_FILE_INFORMATION info;
+  FileInfo id;
   FILE_DISPOSITION_INFO gone{TRUE};
   const bool removed =
-      ::GetFileInformationByHandle(h, &info) &&
-      (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0 &&
-      info.nNumberOfLinks == 1 &&
+      info_of(h, id) &&
+      (id.attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0 &&
+      id.links == 1 && !is_one_of(id, given) && begins_like(handle_from(h), id.size, like) &&
       ::SetFileInformationByHandle(h, FileDispositionInfo, &gone, sizeof gone);
   ::CloseHandle(h);
   return removed;

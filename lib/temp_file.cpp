@@ -37,6 +37,7 @@ Made make(TempFile& t, Readers readers, Site site) {
     return path_info(t.path, at_name) ? Made::kTaken : Made::kFailed;
   }
   mark_in_use(t.file);
+  mark_temp(t.file);
   if (path_info(t.path, at_name) && same_file(at_name, file_info(t.file, site))) return Made::kDone;
   close_file(t.file, site);
   t.file = kNoHandle;
@@ -46,9 +47,10 @@ Made make(TempFile& t, Readers readers, Site site) {
 
 }  // namespace
 
-void remove_left_over(const std::string& dir, std::string_view stem) {
+void remove_left_over(const std::string& dir, std::string_view stem,
+                      const std::vector<FileInfo>& given, Handle like) {
   for (const std::string& name : names_in_dir(dir))
-    if (is_temp_name(name, stem)) remove_if_unused(join_path(dir, name));
+    if (is_temp_name(name, stem)) remove_if_unused(join_path(dir, name), given, like);
 }
 
 bool create_temp_file(TempFile& t, const std::string& dir, std::string_view stem, Readers readers,
@@ -75,6 +77,9 @@ bool create_temp_file_at(TempFile& t, const std::string& path, Site site) {
 }
 
 Replaced put_temp_in_place(TempFile& t, const std::string& to) {
+  // Under its own name it is no temporary file: a later sweep must not take
+  // it for one, whatever it is named then.
+  unmark_temp(t.path);
   const Replaced done = replace_entry(t.path, to);
   if (done == Replaced::kDone) end_life(t);
   return done;

@@ -8,11 +8,14 @@
 // file is marked in use (a lock on it, or on Windows the run's open handle),
 // so that a later run can tell a file left by a run that was killed from one
 // that is still being written: remove_left_over removes the first, and never
-// touches the second.
+// touches the second. It is also marked as a temporary file (mark_temp)
+// until it is put in place, so that a file that only bears such a name (a
+// log, a file of the sysop's) is never taken for one.
 #pragma once
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "file.h"
 #include "handle.h"
@@ -33,9 +36,11 @@ struct TempFile {
 bool create_temp_file(TempFile& t, const std::string& dir, std::string_view stem, Readers readers,
                       Site site);
 
-// Removes the files stem + five hex digits + ".TMP" in dir that no living
-// run has in use: those of runs that were killed.
-void remove_left_over(const std::string& dir, std::string_view stem);
+// Removes the files stem + five hex digits + ".TMP" in dir that runs which
+// were killed left (remove_if_unused): none of the files given, each
+// marked, or holding nothing but the first bytes of like (kNoHandle: nothing).
+void remove_left_over(const std::string& dir, std::string_view stem,
+                      const std::vector<FileInfo>& given, Handle like);
 
 // Creates exactly path, afresh: an old file or link of that name (one a
 // killed run left) is removed, never written through. For a name that the

@@ -163,14 +163,24 @@ Look look_with_lease(std::uint64_t& last_growth) {
 // Without a lease the log is watched: a last line without its line end
 // waits until the log has been still for a moment, and only a look that
 // found nothing new (grew) may lead to the rename, so that the last look and
-// the rename lie close together.
-Look look_without_lease(bool grew, std::uint64_t last_growth) {
+// the rename lie close together. What the log holds is looked at again here,
+// after the sync, which on a busy disk takes long: bytes that came in the
+// meantime are growth seen now, and the moment of quiet starts again. Once a
+// last line is taken as complete, the rename follows without another sync in
+// between, for a door to finish the line in the new log if it was not.
+Look look_without_lease(bool grew, std::uint64_t& last_growth) {
   if (!check_copy()) return Look::kChanged;
-  if (R.copy.held) {
-    if (now_ms() - last_growth >= kQuietMs) copy_more(Pass::kLast);
+  if (grew || file_info(R.log, kStatLog).size != R.seen) {
+    last_growth = now_ms();
     return Look::kNotYet;
   }
-  if (grew || file_info(R.log, kStatLog).size != R.seen) return Look::kNotYet;
+  if (R.copy.held) {
+    if (now_ms() - last_growth < kQuietMs) return Look::kNotYet;
+    if (copy_more(Pass::kLast)) {
+      last_growth = now_ms();
+      return Look::kNotYet;
+    }
+  }
   return Look::kReady;
 }
 

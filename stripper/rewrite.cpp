@@ -15,6 +15,7 @@ namespace tx::clean {
 
 Rewrite R;
 bool g_tmp_log_is_named = false;
+std::vector<FileInfo> g_logs;
 
 namespace {
 
@@ -28,11 +29,34 @@ void finish_rewrite() {
   unlock_and_close();
 }
 
+// Copies that killed runs left, in the places this run may put its own:
+// those marked as copies, and those that hold nothing but the first bytes
+// of like, the log as it now stands (kNoHandle: nothing at all). No log this
+// run was given is ever one of them.
+void remove_left_over_copies(Handle like) {
+  const std::string beside = dir_prefix(R.target);
+  remove_left_over(beside, "TXC", g_logs, like);
+  FileInfo here, there;
+  if (!path_info(".", here) || !path_info(beside, there) || !same_file(here, there))
+    remove_left_over("./", "TXC", g_logs, like);
+}
+
+// The same once the log holds its stripped text: a copy that a killed run
+// made of it, unmarked where the file system keeps no mark, is its start.
+// The log in its new file is a log given from now on, by its name too.
+void remove_copies_of_the_log() {
+  add_named_file(g_logs, R.target);
+  const Handle now = open_log(R.target, Accept::kRegularFileOnly);
+  remove_left_over_copies(now);
+  if (now != kNoHandle) close_file(now, kCloseLog);
+}
+
 }  // namespace
 
 void decline() { refuse(Refusal::kCannotOpen, R.s); }
 
 void note_logs(const std::vector<std::string_view>& logs) {
+  for (std::string_view log : logs) add_named_file(g_logs, std::string(log));
   FileInfo tmp_log, named;
   if (!path_info(kTempName, tmp_log)) return;
   for (std::string_view log : logs)
@@ -52,16 +76,12 @@ void STRIP(const std::string& s) {
     R = Rewrite{};
     R.s = s;
     lock_and_open();
-    // Copies that killed runs left, in the places this run may put its own.
-    const std::string beside = dir_prefix(R.target);
-    remove_left_over(beside, "TXC");
-    FileInfo here, there;
-    if (!path_info(".", here) || !path_info(beside, there) || !same_file(here, there))
-      remove_left_over("./", "TXC");
+    remove_left_over_copies(kNoHandle);
     note_log_times();
     const std::uint64_t unchanged = first_change();
     if (unchanged == kNone) {
       // Nothing to change: the log stays as it is, the same file.
+      remove_left_over_copies(R.log);
       unlock_and_close();
       break;
     }
@@ -71,6 +91,7 @@ void STRIP(const std::string& s) {
     if (settle_and_replace()) {
       if (R.OUT.file != kNoHandle) close_out(R.OUT);
       sync_dir_of(R.target, kSyncLogDir);
+      remove_copies_of_the_log();
       unlock_and_close();
       break;
     }

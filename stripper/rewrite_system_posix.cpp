@@ -3,6 +3,7 @@
 #include <acl/libacl.h>
 #include <attr/error_context.h>
 #include <attr/libattr.h>
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
@@ -12,8 +13,11 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
+#include <string>
 
 #include "rewrite_system.h"
 #include "run_error.h"
@@ -182,6 +186,67 @@ void unlock_dir(Handle lock) {
   if (lock != kNoHandle) ::close(static_cast<int>(lock));
 }
 
+namespace {
+
+bool all_digits(const char* s) {
+  if (*s == '\0') return false;
+  for (; *s != '\0'; ++s)
+    if (*s < '0' || *s > '9') return false;
+  return true;
+}
+
+// Whether the descriptor that /proc/PID/fdinfo/N tells of is open for
+// writing: its "flags:" line, in octal.
+bool open_for_writing(const std::string& fdinfo) {
+  const int fd = ::open(fdinfo.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  char text[512];
+  const ssize_t n = ::read(fd, text, sizeof text - 1);
+  ::close(fd);
+  if (n <= 0) return false;
+  text[n] = '\0';
+  const char* flags = std::strstr(text, "flags:");
+  if (flags == nullptr) return false;
+  const unsigned long mode = std::strtoul(flags + 6, nullptr, 8);
+  return (mode & O_ACCMODE) != O_RDONLY;
+}
+
+// Without a lease the system does not tell of writers, but /proc shows the
+// files that every process this run may look at has open (its own user's,
+// or all of them for root): true when one of them, other than this run, has
+// the log open for writing. Processes it may not look at are not seen.
+bool writer_seen_in_proc(int log) {
+  struct stat id {};
+  if (::fstat(log, &id) != 0) return false;
+  DIR* proc = ::opendir("/proc");
+  if (proc == nullptr) return false;
+  const std::string self = std::to_string(::getpid());
+  bool seen = false;
+  while (!seen) {
+    const dirent* p = ::readdir(proc);
+    if (p == nullptr) break;
+    if (!all_digits(p->d_name) || self == p->d_name) continue;
+    const std::string dir = std::string("/proc/") + p->d_name;
+    DIR* fds = ::opendir((dir + "/fd").c_str());
+    if (fds == nullptr) continue;
+    while (const dirent* f = ::readdir(fds)) {
+      struct stat st {};
+      if (!all_digits(f->d_name) || ::stat((dir + "/fd/" + f->d_name).c_str(), &st) != 0 ||
+          st.st_dev != id.st_dev || st.st_ino != id.st_ino)
+        continue;
+      if (open_for_writing(dir + "/fdinfo/" + f->d_name)) {
+        seen = true;
+        break;
+      }
+    }
+    ::closedir(fds);
+  }
+  ::closedir(proc);
+  return seen;
+}
+
+}  // namespace
+
 Lease take_lease(Handle log) {
   handle_lease_breaks();
   const int fd = static_cast<int>(log);
@@ -191,8 +256,10 @@ Lease take_lease(Handle log) {
   const int e = errno;
   g_lease_fd.store(-1);
   // EAGAIN: the file is open for writing somewhere. Otherwise the run may not
-  // lease this file (another owner) or its file system has no leases.
-  return e == EAGAIN || e == EBUSY ? Lease::kWriterOpen : Lease::kUnavailable;
+  // lease this file (another owner) or its file system has no leases; then
+  // the writers that can be seen are looked for.
+  if (e == EAGAIN || e == EBUSY) return Lease::kWriterOpen;
+  return writer_seen_in_proc(fd) ? Lease::kWriterOpen : Lease::kUnavailable;
 }
 
 bool lease_broken() { return g_lease_broken != 0; }

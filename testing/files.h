@@ -20,6 +20,12 @@ void append_file(const std::string& path, const std::string& bytes);
 // True for anything under the name, a link to nowhere too.
 bool file_exists(const std::string& path);
 
+// The mark the programs give their temporary files where the file system
+// keeps one (the extended attribute user.torvexal.temp): set as a killed run
+// leaves it, or looked for. Both false where there is no such mark.
+bool mark_as_temp(const std::string& path);
+bool has_temp_mark(const std::string& path);
+
 // A file held the way a living run of the programs holds its temporary
 // file (locked on POSIX, open on Windows), until the object goes.
 class FileInUse {

@@ -12,6 +12,9 @@ char separator() { return '\\'; }
 
 std::string null_device() { return "NUL"; }
 
+bool mark_as_temp(const std::string&) { return false; }
+bool has_temp_mark(const std::string&) { return false; }
+
 FileInUse::FileInUse(const std::string& path)
     : handle_(::CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE,
                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,

@@ -149,6 +149,111 @@ TEST(TxCleanBeside, ALogHeldOpenForWritingIsLeftAsItIs) {
   }
 }
 
+// The way to run a program as an ordinary user (65534) who owns neither the
+// log nor the directory: the system grants such a run no lease on the log.
+// Empty where that cannot be had here (not root, no setpriv), with the
+// reason in why.
+std::vector<std::string> as_another_user(std::string& why) {
+  if (!is_posix())
+    why = "needs file owners and setpriv, which this system does not have";
+  else if (!running_as_root())
+    why = "needs root to run TX_CLEAN as another user";
+  else if (!have_command("setpriv"))
+    why = "setpriv (Debian package util-linux) is missing";
+  if (!why.empty()) return {};
+  return {"--reuid=65534", "--regid=65534", "--clear-groups"};
+}
+
+// A root-owned log that anyone may write, in a directory anyone may write.
+void open_to_all(const TempDir& dir, const std::string& log) {
+  fs::permissions(dir.path(), fs::perms::all);
+  fs::permissions(dir.file(log), fs::perms(0666));
+}
+
+// Without a lease, a door that keeps the log open is seen among the
+// processes the run may look at, and the log is left to it as with a
+// lease: the door's lines would otherwise go into the old file after the
+// rename.
+TEST(TxCleanBeside, ALogHeldOpenWithoutALease) {
+  std::string why;
+  std::vector<std::string> user = as_another_user(why);
+  if (!why.empty()) GTEST_SKIP() << why;
+  if (!fs::is_directory("/proc/self/fd")) GTEST_SKIP() << "needs /proc";
+  constexpr long kBase = 2000, kLines = 1500;
+  TempDir dir;
+  write_base(dir, "UP.LOG", kBase);
+  open_to_all(dir, "UP.LOG");
+  std::vector<std::string> door_args = user;
+  for (const std::string& a : {std::string(DOOR_STANDIN_PROGRAM), std::string("held-open"),
+                               std::string("UP.LOG"), std::to_string(kLines), std::string("4000")})
+    door_args.push_back(a);
+  const int writer = spawn_program("/usr/bin/setpriv", door_args, dir.path());
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  const RunResult r = run_wrapped(
+      [&] {
+        std::vector<std::string> w = {"/usr/bin/setpriv"};
+        w.insert(w.end(), user.begin(), user.end());
+        return w;
+      }(),
+      TX_CLEAN_PROGRAM, {"UP.LOG"}, dir.path());
+  char last[32];
+  std::snprintf(last, sizeof last, "D%06ld", kLines - 1);
+  const bool door_still_writing = read_file(dir.file("UP.LOG")).find(last) == std::string::npos;
+  EXPECT_EQ(wait_program(writer).exit_code, 0);
+  if (!door_still_writing) GTEST_SKIP() << "the door finished before TX_CLEAN looked";
+  EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
+  EXPECT_NE(r.err.find("Could not open UP.LOG\r\n"), std::string::npos) << r.err;
+  EXPECT_FALSE(file_exists(dir.file("TMP.LOG")));
+  const RunResult check =
+      door({"check", "UP.LOG", std::to_string(kBase), std::to_string(kLines)}, dir.path());
+  EXPECT_EQ(check.exit_code, 0) << check.out;
+}
+
+// Without a lease, on a disk whose every sync takes long, a door that writes
+// each line in pieces with pauses shorter than the moment of quiet TX_CLEAN
+// waits for: pieces that come while the copy is synced are seen as the log
+// growing, and no line is taken as whole before its end has come. Runs may
+// leave the log to the door while it writes; once it has stopped, a run
+// rewrites it. No line is lost, doubled or split.
+TEST(TxCleanBeside, ADoorWritingInPiecesBesideASlowDiskWithoutALease) {
+  std::string why;
+  std::vector<std::string> user = as_another_user(why);
+  if (!why.empty()) GTEST_SKIP() << why;
+  if (programs_sanitized()) GTEST_SKIP() << "a preloaded library cannot run beside the sanitizer";
+  if (const std::string no = fiu_cannot_act_on(TX_CLEAN_PROGRAM); !no.empty())
+    GTEST_SKIP() << "a preloaded library cannot act here either: " << no;
+  constexpr long kBase = 2000, kLines = 16;
+  for (const char* mode : {"cr-then-lf", "two-pieces"}) {
+    TempDir dir;
+    write_base(dir, "UP.LOG", kBase);
+    open_to_all(dir, "UP.LOG");
+    std::vector<std::string> clean = {"/usr/bin/setpriv"};
+    clean.insert(clean.end(), user.begin(), user.end());
+    clean.push_back("/usr/bin/env");
+    clean.push_back(std::string("LD_PRELOAD=") + SLOW_SYNC_LIBRARY);
+    clean.push_back("TX_SYNC_MARK=" + dir.file("SYNCING"));
+    clean.push_back("TX_SYNC_MS=400");
+    // 150 ms between the pieces of a line, and between two lines.
+    const int writer = spawn_program(
+        DOOR_STANDIN_PROGRAM, {mode, "UP.LOG", std::to_string(kLines), "300000"}, dir.path());
+    int runs = 0, rewritten = 0;
+    const auto started = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - started < std::chrono::milliseconds(kLines * 300)) {
+      const RunResult r = run_wrapped(clean, TX_CLEAN_PROGRAM, {"UP.LOG"}, dir.path());
+      ASSERT_TRUE(r.exit_code == 0 || r.exit_code == 1) << mode << ": " << r.out << r.err;
+      ++runs;
+      rewritten += r.exit_code == 0 ? 1 : 0;
+    }
+    EXPECT_EQ(wait_program(writer).exit_code, 0) << mode;
+    const RunResult last = run_wrapped(clean, TX_CLEAN_PROGRAM, {"UP.LOG"}, dir.path());
+    EXPECT_EQ(last.exit_code, 0) << mode << ": " << last.err;
+    const RunResult check =
+        door({"check", "UP.LOG", std::to_string(kBase), std::to_string(kLines)}, dir.path());
+    EXPECT_EQ(check.exit_code, 0) << mode << " after " << runs << " runs (" << rewritten
+                                  << " rewrote the log while the door wrote): " << check.out;
+  }
+}
+
 // A door that opens the log for each line it appends, at the pace of a
 // busy board, beside a log large enough that reading it takes longer than
 // the pause between two lines. The door goes on for longer than a run waits

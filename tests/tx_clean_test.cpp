@@ -203,28 +203,38 @@ TEST(TxClean, ALogNamedTmpLog) {
 }
 
 // A log named TMP.LOG gets a copy of a name of its own beside it; making one
-// removes those that runs killed part-way left, and only those.
+// removes those that runs killed part-way left, and only those: a file that
+// bears the copies' mark, or one that holds nothing but the start of the log
+// as it ends up (a copy made where no mark can be kept).
 TEST(TxClean, CopiesLeftByKilledRunsAreRemoved) {
   TempDir dir;
-  write_file(dir.file("TMP.LOG"), kHead + "C:\\A\\ONE.ZIP\r\n");
-  const char* left[] = {"TXC0A1B2.TMP", "TXCFFFFF.TMP"};
-  const char* others[] = {"TXC0A1B2.TMP.OLD", "TXCZZZZZ.TMP", "TXC0A1B.TMP", "TXV0A1B2.TMP"};
-  for (const char* name : left) write_file(dir.file(name), "left by a killed run");
+  write_file(dir.file("TMP.LOG"), kHead + "C:\\A\\ONE.ZIP\r\n" + kHead + "C:\\B\\TWO.ZIP\r\n");
+  const std::string cleaned = kHead + "ONE.ZIP\r\n" + kHead + "TWO.ZIP\r\n";
+  const std::pair<const char*, std::string> left[] = {
+      {"TXC0A1B2.TMP", ""}, {"TXCFFFFF.TMP", cleaned.substr(0, 30)}, {"TXC00000.TMP", cleaned}};
+  const char* others[] = {"TXC0A1B2.TMP.OLD", "TXCZZZZZ.TMP", "TXC0A1B.TMP", "TXV0A1B2.TMP",
+                          "TXC0A1B3.TMP"};
+  for (const auto& [name, bytes] : left) write_file(dir.file(name), bytes);
   for (const char* name : others) write_file(dir.file(name), "someone else's");
+  write_file(dir.file("TXC0A1B4.TMP"), "a killed run's, marked");
+  const bool marked = mark_as_temp(dir.file("TXC0A1B4.TMP"));
   write_file(dir.file("TXC12345.TMP"), "a run still going");
+  if (marked) mark_as_temp(dir.file("TXC12345.TMP"));  // as a living run's copy is
   const FileInUse going(dir.file("TXC12345.TMP"));
   ASSERT_TRUE(going.held());
 
   EXPECT_EQ(tx_clean({"TMP.LOG"}, dir.path()).exit_code, 0);
-  EXPECT_EQ(read_file(dir.file("TMP.LOG")), kHead + "ONE.ZIP\r\n");
-  for (const char* name : left) EXPECT_FALSE(file_exists(dir.file(name))) << name;
+  EXPECT_EQ(read_file(dir.file("TMP.LOG")), cleaned);
+  for (const auto& [name, bytes] : left) EXPECT_FALSE(file_exists(dir.file(name))) << name;
   for (const char* name : others) EXPECT_EQ(read_file(dir.file(name)), "someone else's") << name;
+  EXPECT_EQ(file_exists(dir.file("TXC0A1B4.TMP")), !marked);
   EXPECT_EQ(read_file(dir.file("TXC12345.TMP")), "a run still going");
 }
 
 // A copy a killed run left beside a log (where runs put it for a log on
 // another file system) is removed by the next run over that log, also by one
-// that uses TMP.LOG or finds nothing to change.
+// that uses TMP.LOG or finds nothing to change; a file of the same kind of
+// name that is no copy of the log stays.
 TEST(TxClean, CopiesLeftBesideALogAreRemovedByTheNextRun) {
   const struct {
     const char* what;
@@ -235,12 +245,59 @@ TEST(TxClean, CopiesLeftBesideALogAreRemovedByTheNextRun) {
     TempDir dir;
     fs::create_directory(dir.file("logs"));
     write_file(dir.file("logs/UP.LOG"), c.log);
-    write_file(dir.file("logs/TXC0A1B2.TMP"), "left by a killed run");
-    write_file(dir.file("TXC0C3D4.TMP"), "left by a killed run");
+    write_file(dir.file("logs/TXC0A1B2.TMP"), kHead + "ONE");
+    write_file(dir.file("TXC0C3D4.TMP"), kHead);
+    write_file(dir.file("logs/TXC0A1B5.TMP"), kHead + "OTHER.ZIP\r\n");
     EXPECT_EQ(tx_clean({dir.file("logs/UP.LOG")}, dir.path()).exit_code, 0) << c.what;
     EXPECT_EQ(read_file(dir.file("logs/UP.LOG")), kHead + "ONE.ZIP\r\n") << c.what;
     EXPECT_FALSE(file_exists(dir.file("logs/TXC0A1B2.TMP"))) << c.what;
     EXPECT_FALSE(file_exists(dir.file("TXC0C3D4.TMP"))) << c.what;
+    EXPECT_EQ(read_file(dir.file("logs/TXC0A1B5.TMP")), kHead + "OTHER.ZIP\r\n") << c.what;
+  }
+}
+
+// A log that bears the name of a copy is a log: rewritten, or left as it is,
+// by whatever name the run was given it, never taken for a killed run's
+// copy. Nor does a log keep the copies' mark once it is in place.
+TEST(TxClean, ALogNamedLikeACopyIsALog) {
+  const std::string dirty = kHead + "C:\\A\\ONE.ZIP - Al\r\n";
+  const std::string clean = kHead + "ONE.ZIP - Al\r\n";
+  const struct {
+    const char* what;
+    std::string log;   // the log's own name, in the run's directory
+    std::string link;  // a link to it, given instead, or none
+    std::vector<std::string> args;
+    bool marked;  // the log bears the copies' mark (a copy of a leftover, say)
+    std::string before;
+  } cases[] = {
+      {"a log to strip", "TXC0000D.TMP", "", {"TXC0000D.TMP"}, false, dirty},
+      {"a log already clean", "TXC0000D.TMP", "", {"TXC0000D.TMP"}, false, clean},
+      {"through another directory", "logs/TXC00010.TMP", "", {"logs/TXC00010.TMP"}, false, dirty},
+      {"through ./", "TXC00012.TMP", "", {"./TXC00012.TMP"}, false, dirty},
+      {"through ../", "TXC00013.TMP", "", {"../run/TXC00013.TMP"}, false, dirty},
+      {"through a link", "TXC00011.TMP", "UP.LOG", {"UP.LOG"}, false, dirty},
+      {"the second log of a run", "TXC0000E.TMP", "", {"A.LOG", "TXC0000E.TMP"}, false, dirty},
+      {"a log that bears the mark", "TXC0000F.TMP", "", {"TXC0000F.TMP"}, true, dirty},
+      {"a clean log that bears the mark", "TXC0000F.TMP", "", {"TXC0000F.TMP"}, true, clean},
+  };
+  for (const auto& c : cases) {
+    if (!c.link.empty() && !is_posix()) continue;  // symbolic links need privileges on Windows
+    TempDir dir;
+    fs::create_directories(dir.file("run/logs"));
+    const std::string run = dir.file("run");
+    write_file(dir.file("run/" + c.log), c.before);
+    write_file(dir.file("run/A.LOG"), dirty);
+    if (!c.link.empty()) fs::create_symlink(c.log, dir.file("run/" + c.link));
+    if (c.marked && !mark_as_temp(dir.file("run/" + c.log))) continue;  // no marks kept here
+    const RunResult r = tx_clean(c.args, run);
+    EXPECT_EQ(r.exit_code, 0) << c.what << ": " << r.out << r.err;
+    ASSERT_TRUE(file_exists(dir.file("run/" + c.log))) << c.what;
+    EXPECT_EQ(read_file(dir.file("run/" + c.log)), clean) << c.what;
+    // A rewritten log is the copy, which puts off its mark on the way.
+    EXPECT_EQ(has_temp_mark(dir.file("run/" + c.log)), c.marked && c.before == clean) << c.what;
+    if (c.args.size() == 2) {
+      EXPECT_EQ(read_file(dir.file("run/A.LOG")), clean) << c.what;
+    }
   }
 }
 

@@ -62,19 +62,51 @@ TEST_F(TxView, FrameForAShortName) {
   EXPECT_EQ(asc.substr(asc.size() - 5), "\xEC\x01\n\r\n");
 }
 
-// A run killed at its start may leave a new report under its temporary name;
-// the next run removes it, but never one a run still going has in use.
+// A run killed at its start may leave a new, empty report under its
+// temporary name; the next run removes it, but never one a run still going
+// has in use, nor a file of such a name that holds anything, nor a log.
 TEST_F(TxView, ReportsLeftByKilledRunsAreRemoved) {
   logs("", "");
-  write_file(dir.file("txt/TXV0A1B2.TMP"), "left by a killed run");
-  write_file(dir.file("txt/TXV12345.TMP"), "a run still going");
-  write_file(dir.file("txt/TXC0A1B2.TMP"), "someone else's");
+  write_file(dir.file("txt/TXV0A1B2.TMP"), "");
+  write_file(dir.file("txt/TXV12345.TMP"), "");
+  write_file(dir.file("txt/TXV0A1B3.TMP"), "someone else's");
+  write_file(dir.file("txt/TXC0A1B2.TMP"), "");
   const FileInUse going(dir.file("txt/TXV12345.TMP"));
   ASSERT_TRUE(going.held());
   EXPECT_EQ(run_for({"Al"}).exit_code, 0);
   EXPECT_FALSE(file_exists(dir.file("txt/TXV0A1B2.TMP")));
-  EXPECT_EQ(read_file(dir.file("txt/TXV12345.TMP")), "a run still going");
-  EXPECT_EQ(read_file(dir.file("txt/TXC0A1B2.TMP")), "someone else's");
+  EXPECT_TRUE(file_exists(dir.file("txt/TXV12345.TMP")));
+  EXPECT_EQ(read_file(dir.file("txt/TXV0A1B3.TMP")), "someone else's");
+  EXPECT_TRUE(file_exists(dir.file("txt/TXC0A1B2.TMP")));
+}
+
+// A log in the text directory that bears a temporary report's name is read
+// as a log, by any name it is given, even empty or marked.
+TEST_F(TxView, ALogNamedLikeATemporaryReport) {
+  const std::string line = kHead + "C:\\A\\ONE.ZIP - Al Vorquist\r\n";
+  const struct {
+    const char* what;
+    std::string up;  // the upload log as given
+    std::string bytes;
+    bool marked;
+  } cases[] = {
+      {"a log of lines", "txt/TXV00001.TMP", line, false},
+      {"through ./", "./txt/TXV00002.TMP", line, false},
+      {"an empty log", "txt/TXV00003.TMP", "", false},
+      {"a log that bears the mark", "txt/TXV00004.TMP", "", true},
+  };
+  for (const auto& c : cases) {
+    const std::string path = dir.file(c.up);
+    write_file(path, c.bytes);
+    write_file(dir.file("DOWN.LOG"), "");
+    if (c.marked && !mark_as_temp(path)) continue;  // no marks kept here
+    const RunResult r = tx_view({txt(), c.up, "DOWN.LOG", "Al", "Vorquist"}, dir.path());
+    EXPECT_EQ(r.exit_code, 0) << c.what << ": " << r.err;
+    ASSERT_TRUE(file_exists(path)) << c.what;
+    EXPECT_EQ(read_file(path), c.bytes) << c.what;
+    if (c.bytes.empty()) continue;
+    expect_reports("Al Vorquist", {{"01-Jan-93", "12:00", "ONE.ZIP     "}}, {});
+  }
 }
 
 TEST_F(TxView, FrameForLongNames) {

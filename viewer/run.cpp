@@ -83,7 +83,11 @@ int run(const std::vector<std::string_view>& args) {
     return 0;
   }
   const std::string dir(args[0]);
-  remove_left_over(dir, "TXV");  // reports that runs killed at their start left
+  // Reports that runs killed at their start left, empty: never a log given.
+  std::vector<FileInfo> logs;
+  add_named_file(logs, std::string(args[1]));
+  add_named_file(logs, std::string(args[2]));
+  remove_left_over(dir, "TXV", logs, kNoHandle);
   create_report(ASC, dir, "TX_VIEW.ASC", g_asc_buf, sizeof g_asc_buf, kWriteAsc, kCloseAsc);
   create_report(ANS, dir, "TX_VIEW.ANS", g_ans_buf, sizeof g_ans_buf, kWriteAns, kCloseAns);
 
