@@ -88,6 +88,31 @@ endif()
 
 include(${CMAKE_CURRENT_LIST_DIR}/test_schedule.cmake)
 
+# Every name the schedule lists must be a test of tests/ (a TEST or TEST_F
+# of its programs, or a test its CMakeLists.txt adds): a test renamed would
+# otherwise lose its place in the schedule without a word.
+set(tx_named_tests "")
+file(GLOB tx_test_sources ${PROJECT_SOURCE_DIR}/tests/*.cpp)
+foreach(source IN LISTS tx_test_sources ITEMS ${PROJECT_SOURCE_DIR}/tests/CMakeLists.txt)
+  file(STRINGS ${source} lines REGEX "(TEST(_F)?\\(|NAME \\$\\{TX_TEST_PREFIX\\})")
+  foreach(line IN LISTS lines)
+    if(line MATCHES "TEST(_F)?\\( *([A-Za-z0-9_]+), *([A-Za-z0-9_]+)")
+      list(APPEND tx_named_tests "${CMAKE_MATCH_2}.${CMAKE_MATCH_3}")
+    elseif(line MATCHES "NAME \\$\\{TX_TEST_PREFIX\\}([A-Za-z0-9_.]+)")
+      list(APPEND tx_named_tests "${CMAKE_MATCH_1}")
+    endif()
+  endforeach()
+endforeach()
+set(tx_scheduled ${tx_alone_tests} ${tx_disk_tests} ${tx_long_tests})
+foreach(kind IN LISTS tx_kinds)
+  list(APPEND tx_scheduled ${tx_kind_${kind}})
+endforeach()
+foreach(test IN LISTS tx_scheduled)
+  if(NOT test IN_LIST tx_named_tests)
+    message(FATAL_ERROR "cmake/test_schedule.cmake lists ${test}, but no test of tests/ has that name")
+  endif()
+endforeach()
+
 # What CTest reads, once the discovered tests of a directory are in, to give
 # them their properties: the same that tx_set_test_properties gives a test
 # of add_test when the build is configured.

@@ -43,6 +43,9 @@ std::vector<std::string> launch_words(const std::vector<std::string>& wrapper,
 int spawn_program(const std::string& program, const std::vector<std::string>& args,
                   const std::string& cwd);
 RunResult wait_program(int pid);
+// The same for a program started through another command (run_wrapped).
+int spawn_wrapped(const std::vector<std::string>& wrapper, const std::string& program,
+                  const std::vector<std::string>& args, const std::string& cwd);
 
 // Ends a program started by spawn_program at once, as kill -9 does.
 void kill_program(int pid);

@@ -70,9 +70,7 @@ namespace {
 
 // A child with its standard descriptors on the null device, and closed_fd,
 // when not -1, closed.
-pid_t start_quietly(const std::string& program, const std::vector<std::string>& args,
-                    const std::string& cwd, int closed_fd) {
-  std::vector<std::string> words = launch_words({}, program, args);
+pid_t start_quietly(std::vector<std::string> words, const std::string& cwd, int closed_fd) {
   std::vector<char*> argv = argv_of(words);
   const pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork");
@@ -90,12 +88,17 @@ pid_t start_quietly(const std::string& program, const std::vector<std::string>& 
 
 int run_with_closed_descriptor(const std::string& program, const std::vector<std::string>& args,
                                const std::string& cwd, int fd) {
-  return wait_program(start_quietly(program, args, cwd, fd)).exit_code;
+  return wait_program(start_quietly(launch_words({}, program, args), cwd, fd)).exit_code;
 }
 
 int spawn_program(const std::string& program, const std::vector<std::string>& args,
                   const std::string& cwd) {
-  return start_quietly(program, args, cwd, -1);
+  return start_quietly(launch_words({}, program, args), cwd, -1);
+}
+
+int spawn_wrapped(const std::vector<std::string>& wrapper, const std::string& program,
+                  const std::vector<std::string>& args, const std::string& cwd) {
+  return start_quietly(launch_words(wrapper, program, args), cwd, -1);
 }
 
 RunResult wait_program(int pid) {

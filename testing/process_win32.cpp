@@ -149,6 +149,15 @@ int spawn_program(const std::string& program, const std::vector<std::string>& ar
   return pid;
 }
 
+int spawn_wrapped(const std::vector<std::string>& wrapper, const std::string& program,
+                  const std::vector<std::string>& args, const std::string& cwd) {
+  if (wrapper.empty()) return spawn_program(program, args, cwd);
+  std::vector<std::string> words = launch_words(wrapper, program, args);
+  const std::string first = words.front();
+  words.erase(words.begin());
+  return spawn_program(first, words, cwd);
+}
+
 RunResult wait_program(int pid) {
   const HANDLE process = spawned().at(pid);
   spawned().erase(pid);

@@ -161,7 +161,7 @@ std::vector<std::string> as_another_user(std::string& why) {
   else if (!have_command("setpriv"))
     why = "setpriv (Debian package util-linux) is missing";
   if (!why.empty()) return {};
-  return {"--reuid=65534", "--regid=65534", "--clear-groups"};
+  return {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
 }
 
 // A root-owned log that anyone may write, in a directory anyone may write.
@@ -183,19 +183,11 @@ TEST(TxCleanBeside, ALogHeldOpenWithoutALease) {
   TempDir dir;
   write_base(dir, "UP.LOG", kBase);
   open_to_all(dir, "UP.LOG");
-  std::vector<std::string> door_args = user;
-  for (const std::string& a : {std::string(DOOR_STANDIN_PROGRAM), std::string("held-open"),
-                               std::string("UP.LOG"), std::to_string(kLines), std::string("4000")})
-    door_args.push_back(a);
-  const int writer = spawn_program("/usr/bin/setpriv", door_args, dir.path());
+  const int writer =
+      spawn_wrapped(user, DOOR_STANDIN_PROGRAM,
+                    {"held-open", "UP.LOG", std::to_string(kLines), "4000"}, dir.path());
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  const RunResult r = run_wrapped(
-      [&] {
-        std::vector<std::string> w = {"/usr/bin/setpriv"};
-        w.insert(w.end(), user.begin(), user.end());
-        return w;
-      }(),
-      TX_CLEAN_PROGRAM, {"UP.LOG"}, dir.path());
+  const RunResult r = run_wrapped(user, TX_CLEAN_PROGRAM, {"UP.LOG"}, dir.path());
   char last[32];
   std::snprintf(last, sizeof last, "D%06ld", kLines - 1);
   const bool door_still_writing = read_file(dir.file("UP.LOG")).find(last) == std::string::npos;
@@ -227,8 +219,7 @@ TEST(TxCleanBeside, ADoorWritingInPiecesBesideASlowDiskWithoutALease) {
     TempDir dir;
     write_base(dir, "UP.LOG", kBase);
     open_to_all(dir, "UP.LOG");
-    std::vector<std::string> clean = {"/usr/bin/setpriv"};
-    clean.insert(clean.end(), user.begin(), user.end());
+    std::vector<std::string> clean = user;
     clean.push_back("/usr/bin/env");
     clean.push_back(std::string("LD_PRELOAD=") + SLOW_SYNC_LIBRARY);
     clean.push_back("TX_SYNC_MARK=" + dir.file("SYNCING"));
