@@ -7,6 +7,8 @@
 #include <map>
 #include <stdexcept>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "process.h"
 
@@ -130,13 +132,25 @@ RunResult run_program(const std::string& program, const std::vector<std::string>
   return result;
 }
 
-RunResult run_wrapped(const std::vector<std::string>& wrapper, const std::string& program,
-                      const std::vector<std::string>& args, const std::string& cwd) {
-  if (wrapper.empty()) return run_program(program, args, cwd);
+namespace {
+
+// The launch words of a wrapped program as a program and its arguments.
+std::pair<std::string, std::vector<std::string>> wrapped(const std::vector<std::string>& wrapper,
+                                                         const std::string& program,
+                                                         const std::vector<std::string>& args) {
   std::vector<std::string> words = launch_words(wrapper, program, args);
   const std::string first = words.front();
   words.erase(words.begin());
-  return run_program(first, words, cwd);
+  return {first, words};
+}
+
+}  // namespace
+
+RunResult run_wrapped(const std::vector<std::string>& wrapper, const std::string& program,
+                      const std::vector<std::string>& args, const std::string& cwd) {
+  if (wrapper.empty()) return run_program(program, args, cwd);
+  const auto [first, rest] = wrapped(wrapper, program, args);
+  return run_program(first, rest, cwd);
 }
 
 int spawn_program(const std::string& program, const std::vector<std::string>& args,
@@ -152,10 +166,8 @@ int spawn_program(const std::string& program, const std::vector<std::string>& ar
 int spawn_wrapped(const std::vector<std::string>& wrapper, const std::string& program,
                   const std::vector<std::string>& args, const std::string& cwd) {
   if (wrapper.empty()) return spawn_program(program, args, cwd);
-  std::vector<std::string> words = launch_words(wrapper, program, args);
-  const std::string first = words.front();
-  words.erase(words.begin());
-  return spawn_program(first, words, cwd);
+  const auto [first, rest] = wrapped(wrapper, program, args);
+  return spawn_program(first, rest, cwd);
 }
 
 RunResult wait_program(int pid) {
