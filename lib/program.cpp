@@ -7,6 +7,7 @@
 #include <string>
 
 #include "per_system.h"
+#include "stop_files.h"
 
 namespace tx {
 namespace {

@@ -32,18 +32,8 @@ std::vector<std::string_view> program_arguments(int argc, char** argv);
 // for a full disk.
 int last_error_code();
 
-// The files a stop (run-time error, keyboard break, termination signal)
-// removes: the temporary files that are alive (temp_file.h keeps this list;
-// nothing else should). add_stop_file returns the name's slot, for
-// end_stop_file; -1 ends nothing.
-int add_stop_file(const std::string& path);
-void end_stop_file(int slot);
-
 // Writes to standard output (only the run-time error report goes there).
 void stdout_write(std::string_view text);
-
-// A number that differs between runs, for names of temporary files.
-std::uint32_t run_nonce();
 
 // ---- Console -------------------------------------------------------------
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "program.h"
+#include "stop_files.h"
 
 namespace tx {
 namespace {
@@ -25,22 +25,23 @@ void end_life(TempFile& t) {
 
 enum class Made { kDone, kTaken, kFailed };
 
-// Made and marked in use. kTaken when another file had the name first, or
-// a cleaning run took the new file for a left-over one in the moment before
-// the mark.
-Made make(TempFile& t, Readers readers, Site site) {
+// Made and marked in use, into h. kTaken when another file had the name
+// first, or a cleaning run took the new file for a left-over one in the
+// moment before the mark; kFailed too when a stop could not remove it.
+Made make(TempFile& t, Readers readers, Site site, Handle& h) {
   t.stop_slot = add_stop_file(t.path);
-  t.file = create_new_file(t.path, readers);
+  if (!t.alive()) return Made::kFailed;
+  h = create_new_file(t.path, readers);
   FileInfo at_name;
-  if (t.file == kNoHandle) {
+  if (h == kNoHandle) {
     end_life(t);
     return path_info(t.path, at_name) ? Made::kTaken : Made::kFailed;
   }
-  mark_in_use(t.file);
-  mark_temp(t.file);
-  if (path_info(t.path, at_name) && same_file(at_name, file_info(t.file, site))) return Made::kDone;
-  close_file(t.file, site);
-  t.file = kNoHandle;
+  mark_in_use(h);
+  mark_temp(h);
+  if (path_info(t.path, at_name) && same_file(at_name, file_info(h, site))) return Made::kDone;
+  close_file(h, site);
+  h = kNoHandle;
   end_life(t);
   return Made::kTaken;
 }
@@ -53,8 +54,8 @@ void remove_left_over(const std::string& dir, std::string_view stem,
     if (is_temp_name(name, stem)) remove_if_unused(join_path(dir, name), given, like);
 }
 
-bool create_temp_file(TempFile& t, const std::string& dir, std::string_view stem, Readers readers,
-                      Site site) {
+Handle create_temp_file(TempFile& t, const std::string& dir, std::string_view stem, Readers readers,
+                        Site site) {
   std::uint32_t n = run_nonce();
   for (int tries = 0; tries < 1000; ++tries, n = n * 1103515245u + 12345u) {
     char digits[8];
@@ -63,20 +64,23 @@ bool create_temp_file(TempFile& t, const std::string& dir, std::string_view stem
     FileInfo existing;
     if (path_info(t.path, existing)) continue;
     // Taken in the moment between the look and the create: the next name.
-    const Made made = make(t, readers, site);
-    if (made != Made::kTaken) return made == Made::kDone;
+    Handle h = kNoHandle;
+    const Made made = make(t, readers, site, h);
+    if (made != Made::kTaken) return made == Made::kDone ? h : kNoHandle;
   }
-  return false;
+  return kNoHandle;
 }
 
-bool create_temp_file_at(TempFile& t, const std::string& path, Site site) {
+Handle create_temp_file_at(TempFile& t, const std::string& path, Site site) {
   t.path = path;
   FileInfo existing;
-  if (path_info(path, existing) && !remove_file(path)) return false;
-  return make(t, Readers::kOwnerOnly, site) == Made::kDone;
+  if (path_info(path, existing) && !remove_file(path)) return kNoHandle;
+  Handle h = kNoHandle;
+  return make(t, Readers::kOwnerOnly, site, h) == Made::kDone ? h : kNoHandle;
 }
 
 Replaced put_temp_in_place(TempFile& t, const std::string& to) {
+  if (!t.alive()) return Replaced::kFailed;
   // Under its own name it is no temporary file: a later sweep must not take
   // it for one, whatever it is named then.
   unmark_temp(t.path);
@@ -86,7 +90,7 @@ Replaced put_temp_in_place(TempFile& t, const std::string& to) {
 }
 
 bool remove_temp_file(TempFile& t) {
-  const bool removed = remove_file(t.path);
+  const bool removed = t.alive() && remove_file(t.path);
   end_life(t);
   return removed;
 }

@@ -23,18 +23,23 @@
 
 namespace tx {
 
+// A temporary file's name and its life. The file's handle is not kept
+// here: creating the file hands it to the caller, whose one owner (an
+// OutFile) writes and closes it.
 struct TempFile {
   std::string path;
-  Handle file = kNoHandle;
-  int stop_slot = -1;  // where a stop finds its name; -1 once its life has ended
+  int stop_slot = -1;  // where a stop finds its name; -1 while no life is under way
+  bool alive() const { return stop_slot >= 0; }
 };
 
 // Creates a new file stem + five hex digits + ".TMP" in dir (see
 // create_new_file for readers), trying further names while another file has
-// the one tried. False when the create fails: path then holds the name tried. site
-// is the caller's for closing the file.
-bool create_temp_file(TempFile& t, const std::string& dir, std::string_view stem, Readers readers,
-                      Site site);
+// the one tried, and returns its handle. kNoHandle when the create fails, or
+// when a stop could not remove the file (more temporary files alive than the
+// list of them holds): path then holds the name tried. site is the caller's
+// for closing the file.
+Handle create_temp_file(TempFile& t, const std::string& dir, std::string_view stem, Readers readers,
+                        Site site);
 
 // Removes the files stem + five hex digits + ".TMP" in dir that runs which
 // were killed left (remove_if_unused): none of the files given, each
@@ -44,15 +49,16 @@ void remove_left_over(const std::string& dir, std::string_view stem,
 
 // Creates exactly path, afresh: an old file or link of that name (one a
 // killed run left) is removed, never written through. For a name that the
-// caller keeps other runs away from. False when that fails.
-bool create_temp_file_at(TempFile& t, const std::string& path, Site site);
+// caller keeps other runs away from. kNoHandle when that fails.
+Handle create_temp_file_at(TempFile& t, const std::string& path, Site site);
 
-// Puts the file in the place of the entry to (replace_entry); once done, it
-// is no temporary file any more.
+// Puts the living file in the place of the entry to (replace_entry); once
+// done, it is no temporary file any more. kFailed for a file whose life has
+// ended.
 Replaced put_temp_in_place(TempFile& t, const std::string& to);
 
-// Removes the file (open or closed); false when that fails. Its life ends
-// either way.
+// Removes the living file (open or closed); false when that fails or its
+// life had ended. Its life ends either way.
 bool remove_temp_file(TempFile& t);
 
 }  // namespace tx

@@ -22,12 +22,13 @@ char OBUF[2 * sizeof IBUF];  // at least out_buffer_for(sizeof IBUF)
 char g_raw[64 * 1024];       // lines longer than IBUF, and what follows a Ctrl-Z
 
 // The copy: TMP.LOG in the current directory, or a file of its own name.
-void create_copy() {
+Handle create_copy() {
   TempFile& t = R.temp;
   if (R.id.device != current_dir_device(kStatCurrentDir)) {
-    if (!create_temp_file(t, dir_prefix(R.target), "TXC", Readers::kOwnerOnly, kCloseTemp))
-      refuse(Refusal::kCannotWrite, t.path);
-    return;
+    const Handle h =
+        create_temp_file(t, dir_prefix(R.target), "TXC", Readers::kOwnerOnly, kCloseTemp);
+    if (h == kNoHandle) refuse(Refusal::kCannotWrite, t.path);
+    return h;
   }
   FileInfo tmp_log, named;
   const bool log_is_tmp_log =
@@ -36,12 +37,14 @@ void create_copy() {
   // A TMP.LOG that is one of the logs this run was given is a log, not a
   // left-over copy: it stays, and the copy takes a name of its own.
   if (log_is_tmp_log || g_tmp_log_is_named) {
-    if (!create_temp_file(t, "./", "TXC", Readers::kOwnerOnly, kCloseTemp))
-      refuse(Refusal::kCannotWrite, t.path);
-    return;
+    const Handle h = create_temp_file(t, "./", "TXC", Readers::kOwnerOnly, kCloseTemp);
+    if (h == kNoHandle) refuse(Refusal::kCannotWrite, t.path);
+    return h;
   }
   // The directory lock keeps every other run away from TMP.LOG.
-  if (!create_temp_file_at(t, kTempName, kCloseTemp)) refuse(Refusal::kCannotWrite, kTempName);
+  const Handle h = create_temp_file_at(t, kTempName, kCloseTemp);
+  if (h == kNoHandle) refuse(Refusal::kCannotWrite, kTempName);
+  return h;
 }
 
 // Bytes [offset, offset + length) of the log, read again into the copy.
@@ -168,11 +171,10 @@ void take_sample() {
 }  // namespace
 
 void start_copy(std::uint64_t unchanged) {
-  create_copy();
-  attach_out(R.OUT, R.temp.file, OBUF, sizeof OBUF, kWriteTemp, kCloseTemp);
+  attach_out(R.OUT, create_copy(), OBUF, sizeof OBUF, kWriteTemp, kCloseTemp);
   R.OUT.writeback_step = 8 << 20;  // the copy goes to disk while it is made
   // The lines in front of the first change go over as they stand.
-  copy_range(R.log, 0, unchanged, R.temp.file, kReadLog, kWriteTemp);
+  copy_range(R.log, 0, unchanged, R.OUT.file, kReadLog, kWriteTemp);
   R.OUT.written = unchanged;
   R.unchanged = unchanged;
   R.copy = CopyCursor{};

@@ -47,14 +47,15 @@ constexpr unsigned kLatePollUs = 50;
 void move_copy_beside() {
   flush_out(R.OUT);
   TempFile beside;
-  if (!create_temp_file(beside, dir_prefix(R.target), "TXC", Readers::kOwnerOnly, kCloseTemp))
-    refuse(Refusal::kCannotWrite, beside.path);
-  copy_range(R.OUT.file, 0, R.OUT.written, beside.file, kMoveCopy, kWriteTemp);
-  copy_owner_and_attributes(beside.file, beside.path, R.log, R.target, R.id, kCopyAttributes);
-  sync_file(beside.file, kSyncTemp);
+  const Handle h =
+      create_temp_file(beside, dir_prefix(R.target), "TXC", Readers::kOwnerOnly, kCloseTemp);
+  if (h == kNoHandle) refuse(Refusal::kCannotWrite, beside.path);
+  copy_range(R.OUT.file, 0, R.OUT.written, h, kMoveCopy, kWriteTemp);
+  copy_owner_and_attributes(h, beside.path, R.log, R.target, R.id, kCopyAttributes);
+  sync_file(h, kSyncTemp);
   close_file(R.OUT.file, kCloseTemp);
   if (!remove_temp_file(R.temp)) io_error(kMoveCopy);
-  R.OUT.file = beside.file;
+  R.OUT.file = h;
   R.temp = beside;
 }
 

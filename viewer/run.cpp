@@ -59,15 +59,15 @@ void create_report(OutFile& f, const std::string& dir, std::string_view name, ch
                    std::size_t cap, Site write_site, Site close_site) {
   const std::string path = join_path(dir, name);
   TempFile temp;
-  if (!create_temp_file(temp, dir, "TXV", Readers::kShared, close_site))
-    refuse(Refusal::kCannotWrite, path);
+  const Handle file = create_temp_file(temp, dir, "TXV", Readers::kShared, close_site);
+  if (file == kNoHandle) refuse(Refusal::kCannotWrite, path);
   // Where another run's report cannot be replaced while it is written, that
   // run is given a few seconds to finish (replace_entry).
   if (put_temp_in_place(temp, path) != Replaced::kDone) {
-    close_file(temp.file, close_site);
+    close_file(file, close_site);
     refuse(Refusal::kCannotWrite, path);  // the stop removes the new file
   }
-  attach_out(f, temp.file, buf, cap, write_site, close_site);
+  attach_out(f, file, buf, cap, write_site, close_site);
 }
 
 }  // namespace
