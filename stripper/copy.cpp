@@ -1,10 +1,6 @@
-// The copy of a log's lines, stripped, into a new file.
-//
-// The copy is written to a new temporary file: TMP.LOG in the current
-// directory when that lies on the log's file system; otherwise, and when the
-// log itself is TMP.LOG, a file of its own name beside the log, so that the
-// rename never crosses file systems. The copy follows the log as it grows:
-// only whole lines go into it until the last pass.
+// The copy of a log's lines, stripped, into a new file (copy_place.cpp says
+// where). The copy follows the log as it grows: only whole lines go into it
+// until the last pass.
 #include <algorithm>
 #include <cstring>
 
@@ -20,32 +16,6 @@ namespace {
 char IBUF[256 * 1024];
 char OBUF[2 * sizeof IBUF];  // at least out_buffer_for(sizeof IBUF)
 char g_raw[64 * 1024];       // lines longer than IBUF, and what follows a Ctrl-Z
-
-// The copy: TMP.LOG in the current directory, or a file of its own name.
-Handle create_copy() {
-  TempFile& t = R.temp;
-  if (R.id.device != current_dir_device(kStatCurrentDir)) {
-    const Handle h =
-        create_temp_file(t, dir_prefix(R.target), "TXC", Readers::kOwnerOnly, kCloseTemp);
-    if (h == kNoHandle) refuse(Refusal::kCannotWrite, t.path);
-    return h;
-  }
-  FileInfo tmp_log, named;
-  const bool log_is_tmp_log =
-      path_info(kTempName, tmp_log) &&
-      (same_file(tmp_log, R.id) || (path_info(R.s, named) && same_file(named, tmp_log)));
-  // A TMP.LOG that is one of the logs this run was given is a log, not a
-  // left-over copy: it stays, and the copy takes a name of its own.
-  if (log_is_tmp_log || g_tmp_log_is_named) {
-    const Handle h = create_temp_file(t, "./", "TXC", Readers::kOwnerOnly, kCloseTemp);
-    if (h == kNoHandle) refuse(Refusal::kCannotWrite, t.path);
-    return h;
-  }
-  // The directory lock keeps every other run away from TMP.LOG.
-  const Handle h = create_temp_file_at(t, kTempName, kCloseTemp);
-  if (h == kNoHandle) refuse(Refusal::kCannotWrite, kTempName);
-  return h;
-}
 
 // Bytes [offset, offset + length) of the log, read again into the copy.
 void copy_bytes(CopyCursor& c, std::uint64_t offset, std::uint64_t length) {

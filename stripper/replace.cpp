@@ -42,23 +42,6 @@ constexpr unsigned kLateMs = 5;
 // (a door that writes a line in two pieces opens the log for each).
 constexpr unsigned kLatePollUs = 50;
 
-// The copy moved beside the log, for a log that the rename cannot reach from
-// the current directory (another mount of the same file system).
-void move_copy_beside() {
-  flush_out(R.OUT);
-  TempFile beside;
-  const Handle h =
-      create_temp_file(beside, dir_prefix(R.target), "TXC", Readers::kOwnerOnly, kCloseTemp);
-  if (h == kNoHandle) refuse(Refusal::kCannotWrite, beside.path);
-  copy_range(R.OUT.file, 0, R.OUT.written, h, kMoveCopy, kWriteTemp);
-  copy_owner_and_attributes(h, beside.path, R.log, R.target, R.id, kCopyAttributes);
-  sync_file(h, kSyncTemp);
-  close_file(R.OUT.file, kCloseTemp);
-  if (!remove_temp_file(R.temp)) io_error(kMoveCopy);
-  R.OUT.file = h;
-  R.temp = beside;
-}
-
 // Stops the run unless the names still lead where the rewrite began: the
 // log's name to the file read, which has no other name and did not shrink,
 // and the temporary name to the copy.

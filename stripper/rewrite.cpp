@@ -14,8 +14,6 @@
 namespace tx::clean {
 
 Rewrite R;
-bool g_tmp_log_is_named = false;
-std::vector<FileInfo> g_logs;
 
 namespace {
 
@@ -29,45 +27,9 @@ void finish_rewrite() {
   unlock_and_close();
 }
 
-// Copies that killed runs left, in the places this run may put its own:
-// those marked as copies, and those that hold nothing but the first bytes
-// of like, the log as it now stands (kNoHandle: nothing at all). No log this
-// run was given is ever one of them.
-void remove_left_over_copies(Handle like) {
-  const std::string beside = dir_prefix(R.target);
-  remove_left_over(beside, "TXC", g_logs, like);
-  FileInfo here, there;
-  if (!path_info(".", here) || !path_info(beside, there) || !same_file(here, there))
-    remove_left_over("./", "TXC", g_logs, like);
-}
-
-// The same once the log holds its stripped text: a copy that a killed run
-// made of it, unmarked where the file system keeps no mark, is its start.
-// The log in its new file is a log given from now on, by its name too.
-void remove_copies_of_the_log() {
-  add_named_file(g_logs, R.target);
-  const Handle now = open_log(R.target, Accept::kRegularFileOnly);
-  remove_left_over_copies(now);
-  if (now != kNoHandle) close_file(now, kCloseLog);
-}
-
 }  // namespace
 
 void decline() { refuse(Refusal::kCannotOpen, R.s); }
-
-void note_logs(const std::vector<std::string_view>& logs) {
-  for (std::string_view log : logs) add_named_file(g_logs, std::string(log));
-  FileInfo tmp_log, named;
-  if (!path_info(kTempName, tmp_log)) return;
-  for (std::string_view log : logs)
-    if (path_info(std::string(log), named) && same_file(named, tmp_log)) g_tmp_log_is_named = true;
-  // A link named as a log leads to it too.
-  for (std::string_view log : logs) {
-    const std::string real = resolved_path(std::string(log), kResolveLog, Missing::kAllowed);
-    if (!real.empty() && path_info(real, named) && same_file(named, tmp_log))
-      g_tmp_log_is_named = true;
-  }
-}
 
 void STRIP(const std::string& s) {
   console_write("Stripping paths from " + shown_name(s));

@@ -1,5 +1,6 @@
 // The rewrite of one log, in the steps STRIP takes (rewrite.cpp), each in a
 // file of its own:
+//   copy_place.cpp where the copy goes, and the copies killed runs left
 //   dir_locks.cpp  the locks that keep two runs apart, and the log's opening
 //   unchanged.cpp  the look for the first line that the rewrite changes
 //   copy.cpp       the copy of the log's lines, stripped
@@ -67,15 +68,31 @@ struct Rewrite {
 };
 extern Rewrite R;
 
-// The name TX_CLEAN gives its copy in the current directory.
-inline const std::string kTempName = "TMP.LOG";
-// TMP.LOG in the current directory is one of the logs given.
-extern bool g_tmp_log_is_named;
-
 // The log is left as it was: another program holds it open for writing, or
 // it has more names than the one given, which one rename cannot keep
 // together. Ends the run.
 [[noreturn]] void decline();
+
+// ---- copy_place.cpp ------------------------------------------------------
+
+// Creates the copy (R.temp) and returns its handle.
+Handle create_copy();
+
+// Moves the copy beside the log, for a log that the rename cannot reach from
+// the current directory (another mount of the same file system).
+void move_copy_beside();
+
+// Removes the copies that killed runs left in the places this run may put
+// its own: those marked as copies, and those that hold nothing but the first
+// bytes of like, the log as it now stands (kNoHandle: nothing at all). No
+// log this run was given is ever one of them.
+void remove_left_over_copies(Handle like);
+
+// The same once the log holds its stripped text, with the log as like: a
+// copy that a killed run made of it, unmarked where the file system keeps no
+// mark, is its start. The log in its new file counts as a log given from
+// now on.
+void remove_copies_of_the_log();
 
 // ---- dir_locks.cpp -------------------------------------------------------
 

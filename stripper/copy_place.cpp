@@ -1,0 +1,97 @@
+// Where TX_CLEAN's copy of a log goes: its name, the copies that killed runs
+// left in the places a copy may go, making the copy, and moving it beside
+// the log.
+//
+// The copy is TMP.LOG in the current directory when that lies on the log's
+// file system; otherwise, and when TMP.LOG is itself a log of the run, a file
+// of its own name (TXCnnnnn.TMP) beside the log or in the current directory,
+// so that the rename never crosses file systems.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "rewrite.h"
+#include "run_error.h"
+#include "tx_clean.h"
+
+namespace tx::clean {
+namespace {
+
+// The name TX_CLEAN gives its copy in the current directory, and the stem of
+// the names of the copies of their own.
+const std::string kTempName = "TMP.LOG";
+constexpr std::string_view kCopyStem = "TXC";
+
+// TMP.LOG in the current directory is one of the logs given.
+bool g_tmp_log_is_named = false;
+// Every file the run was given as a log, by every name that leads to it,
+// and the logs it has rewritten since: never taken for a left-over copy.
+std::vector<FileInfo> g_logs;
+
+Handle create_named_copy(TempFile& t, const std::string& dir) {
+  const Handle h = create_temp_file(t, dir, kCopyStem, Readers::kOwnerOnly, kCloseTemp);
+  if (h == kNoHandle) refuse(Refusal::kCannotWrite, t.path);
+  return h;
+}
+
+}  // namespace
+
+void note_logs(const std::vector<std::string_view>& logs) {
+  for (std::string_view log : logs) add_named_file(g_logs, std::string(log));
+  FileInfo tmp_log, named;
+  if (!path_info(kTempName, tmp_log)) return;
+  for (std::string_view log : logs)
+    if (path_info(std::string(log), named) && same_file(named, tmp_log)) g_tmp_log_is_named = true;
+  // A link named as a log leads to it too.
+  for (std::string_view log : logs) {
+    const std::string real = resolved_path(std::string(log), kResolveLog, Missing::kAllowed);
+    if (!real.empty() && path_info(real, named) && same_file(named, tmp_log))
+      g_tmp_log_is_named = true;
+  }
+}
+
+void remove_left_over_copies(Handle like) {
+  const std::string beside = dir_prefix(R.target);
+  remove_left_over(beside, kCopyStem, g_logs, like);
+  FileInfo here, there;
+  if (!path_info(".", here) || !path_info(beside, there) || !same_file(here, there))
+    remove_left_over("./", kCopyStem, g_logs, like);
+}
+
+void remove_copies_of_the_log() {
+  add_named_file(g_logs, R.target);
+  const Handle now = open_log(R.target, Accept::kRegularFileOnly);
+  remove_left_over_copies(now);
+  if (now != kNoHandle) close_file(now, kCloseLog);
+}
+
+Handle create_copy() {
+  if (R.id.device != current_dir_device(kStatCurrentDir))
+    return create_named_copy(R.temp, dir_prefix(R.target));
+  FileInfo tmp_log, named;
+  const bool log_is_tmp_log =
+      path_info(kTempName, tmp_log) &&
+      (same_file(tmp_log, R.id) || (path_info(R.s, named) && same_file(named, tmp_log)));
+  // A TMP.LOG that is one of the logs this run was given is a log, not a
+  // left-over copy: it stays, and the copy takes a name of its own.
+  if (log_is_tmp_log || g_tmp_log_is_named) return create_named_copy(R.temp, "./");
+  // The directory lock keeps every other run away from TMP.LOG.
+  const Handle h = create_temp_file_at(R.temp, kTempName, kCloseTemp);
+  if (h == kNoHandle) refuse(Refusal::kCannotWrite, kTempName);
+  return h;
+}
+
+void move_copy_beside() {
+  flush_out(R.OUT);
+  TempFile beside;
+  const Handle h = create_named_copy(beside, dir_prefix(R.target));
+  copy_range(R.OUT.file, 0, R.OUT.written, h, kMoveCopy, kWriteTemp);
+  copy_owner_and_attributes(h, beside.path, R.log, R.target, R.id, kCopyAttributes);
+  sync_file(h, kSyncTemp);
+  close_file(R.OUT.file, kCloseTemp);
+  if (!remove_temp_file(R.temp)) io_error(kMoveCopy);
+  R.OUT.file = h;
+  R.temp = beside;
+}
+
+}  // namespace tx::clean
