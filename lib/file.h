@@ -1,10 +1,10 @@
 // What both programs need from the operating system for their files, one
 // implementation per system (file_posix.cpp, file_win32.cpp), with what the
 // systems share in file.cpp. What only TX_CLEAN's rewrite needs (attributes,
-// locks, leases) is TX_CLEAN's own (stripper/rewrite_system.h). Functions
-// named for an expected failure return a failure value; every other failure
-// ends the run with the run-time error report for the site given
-// (run_error.h).
+// locks, leases) is TX_CLEAN's own (stripper/log_place.h, copy_system.h,
+// guards.h, clocks.h). Functions named for an expected failure return a
+// failure value; every other failure ends the run with the run-time error
+// report for the site given (run_error.h).
 #pragma once
 
 #include <cstddef>

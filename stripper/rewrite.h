@@ -6,17 +6,20 @@
 //   copy.cpp       the copy of the log's lines, stripped
 //   replace.cpp    the wait for the door, the check and the replace
 // and below them what the rewrite needs of the system beyond the files both
-// programs use: rewrite_system.h.
+// programs use, by job: log_place.h, copy_system.h, guards.h, clocks.h.
 // The state of the rewrite under way is one plain struct, R.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
+#include "clocks.h"
+#include "copy_system.h"
+#include "guards.h"
 #include "handle.h"
+#include "log_place.h"
 #include "log_reader.h"
 #include "out_file.h"
-#include "rewrite_system.h"
 #include "temp_file.h"
 
 namespace tx::clean {

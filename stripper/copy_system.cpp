@@ -1,7 +1,6 @@
-// The part of TX_CLEAN's system layer that every system shares. The system
-// calls themselves are in rewrite_system_posix.cpp and
-// rewrite_system_win32.cpp.
-#include "rewrite_system.h"
+// The part of the copy's system layer that every system shares. The system
+// calls themselves are in copy_system_posix.cpp and copy_system_win32.cpp.
+#include "copy_system.h"
 
 #include "run_error.h"
 

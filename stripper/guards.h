@@ -1,0 +1,35 @@
+// What keeps a rewrite apart from what runs beside it: the directory locks
+// that keep two runs apart, and the lease (or, without one, the look at the
+// processes) that tells of a writer. One implementation per system
+// (guards_posix.cpp, guards_win32.cpp).
+#pragma once
+
+#include <string>
+
+#include "handle.h"
+
+namespace tx {
+
+// An exclusive lock on a directory that only rewrites take, so that two runs
+// never share a temporary file nor rewrite one log at once. Waits while
+// another run holds it. kNoHandle where the directory cannot be locked (the
+// rewrite then goes on without).
+Handle lock_dir(const std::string& dir);
+void unlock_dir(Handle lock);
+
+// Whether another process may be writing to a log.
+enum class Lease {
+  kHeld,         // none has it open for writing; one that opens it later is let
+                 // through at once, and lease_broken() tells of it
+  kWriterOpen,   // another process has it open for writing
+  kUnavailable,  // this system or file cannot tell
+};
+Lease take_lease(Handle log);
+// True when a writer opened (or truncated) the log since take_lease.
+bool lease_broken();
+void drop_lease(Handle log);
+
+// Sleeps until a writer breaks the lease (lease_broken), or ms have passed.
+void wait_for_lease_break(unsigned ms);
+
+}  // namespace tx
