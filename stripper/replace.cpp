@@ -193,49 +193,68 @@ bool put_in_place(bool& moved) {
 
 }  // namespace
 
-bool settle_and_replace() {
-  const std::uint64_t deadline = now_ms() + kSettleMs;
-  std::uint64_t last_growth = now_ms();
-  std::uint64_t writer_since = 0;  // when a writer was first seen holding the log open
-  bool attributes_set = false;
-  bool moved = false;
-  for (bool first = true;; first = false) {
-    if (!first) sleep_us(kPollUs);
-    if (now_ms() > deadline) decline();
-    // Without the lease: what the log holds now, into the copy and onto the
-    // disk.
-    const bool grew = copy_more(Pass::kMoreMayCome);
-    if (grew) last_growth = now_ms();
-    if (!attributes_set) {
-      // Readable by its owner only until now, when it holds the whole log.
-      copy_owner_and_attributes(R.OUT.file, R.temp.path, R.log, R.target, R.id, kCopyAttributes);
-      attributes_set = true;
-    }
-    sync_copy();
+namespace {
 
-    const Lease lease = take_lease(R.log);
-    if (lease == Lease::kWriterOpen) {
-      if (writer_since == 0) writer_since = now_ms();
-      if (now_ms() - writer_since > kHeldOpenMs) decline();
-      continue;
-    }
-    writer_since = 0;
-    const Look look = lease == Lease::kHeld ? look_with_lease(last_growth)
-                                            : look_without_lease(grew, last_growth);
-    if (look == Look::kChanged) return false;
-    if (look == Look::kNotYet) continue;
-    flush_out(R.OUT);
-    check_names();
-    if (lease == Lease::kHeld && lease_broken()) {
-      drop_lease(R.log);
-      continue;
-    }
-    if (!put_in_place(moved)) continue;
-    if (lease == Lease::kHeld) copy_late_lines();
-    drop_lease(R.log);
-    if (R.OUT.file != kNoHandle) sync_copy();
-    return true;
+// The wait for the door, across the looks at the log.
+struct Wait {
+  std::uint64_t deadline = 0;      // when the log is left to the door
+  std::uint64_t last_growth = 0;   // when the log was last seen to grow
+  std::uint64_t writer_since = 0;  // when a writer was first seen holding it open, or 0
+  bool moved = false;              // the copy was moved beside the log
+};
+
+// What the log holds now, into the copy (without the lease); true when it
+// had grown.
+bool copy_growth(Wait& w) {
+  const bool grew = copy_more(Pass::kMoreMayCome);
+  if (grew) w.last_growth = now_ms();
+  return grew;
+}
+
+// One try at the replace: the copy on disk, a look at the log with the lease
+// or without, and the rename once the look finds the log settled.
+enum class Try { kReplaced, kChanged, kNotYet };
+Try try_replace(Wait& w, bool grew) {
+  sync_copy();
+  const Lease lease = take_lease(R.log);
+  if (lease == Lease::kWriterOpen) {
+    if (w.writer_since == 0) w.writer_since = now_ms();
+    if (now_ms() - w.writer_since > kHeldOpenMs) decline();
+    return Try::kNotYet;
   }
+  w.writer_since = 0;
+  const Look look = lease == Lease::kHeld ? look_with_lease(w.last_growth)
+                                          : look_without_lease(grew, w.last_growth);
+  if (look != Look::kReady) return look == Look::kChanged ? Try::kChanged : Try::kNotYet;
+  flush_out(R.OUT);
+  check_names();
+  if (lease == Lease::kHeld && lease_broken()) {
+    drop_lease(R.log);
+    return Try::kNotYet;
+  }
+  if (!put_in_place(w.moved)) return Try::kNotYet;
+  if (lease == Lease::kHeld) copy_late_lines();
+  drop_lease(R.log);
+  if (R.OUT.file != kNoHandle) sync_copy();
+  return Try::kReplaced;
+}
+
+}  // namespace
+
+bool settle_and_replace() {
+  Wait w;
+  w.deadline = now_ms() + kSettleMs;
+  w.last_growth = now_ms();
+  bool grew = copy_growth(w);
+  // Readable by its owner only until now, when it holds the whole log.
+  copy_owner_and_attributes(R.OUT.file, R.temp.path, R.log, R.target, R.id, kCopyAttributes);
+  Try t;
+  while ((t = try_replace(w, grew)) == Try::kNotYet) {
+    sleep_us(kPollUs);
+    if (now_ms() > w.deadline) decline();
+    grew = copy_growth(w);
+  }
+  return t == Try::kReplaced;
 }
 
 }  // namespace tx::clean

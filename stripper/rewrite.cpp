@@ -21,10 +21,32 @@ namespace {
 // (not only appended to) under its copy.
 constexpr int kMaxRewrites = 3;
 
-// After a rewrite: the copy in the log's place, or the log left as it was.
-void finish_rewrite() {
+// What one try at the rewrite of the open log came to: the log holds its
+// stripped text (or needed none), or a writer changed lines the copy
+// already held, and the copy is gone.
+enum class Rewritten { kDone, kChangedUnderIt };
+
+Rewritten rewrite_open_log() {
+  remove_left_over_copies(kNoHandle);
+  note_log_times();
+  const std::uint64_t unchanged = first_change();
+  if (unchanged == kNone) {
+    // Nothing to change: the log stays as it is, the same file.
+    remove_left_over_copies(R.log);
+    return Rewritten::kDone;
+  }
+  start_copy(unchanged);
+  copy_more(Pass::kMoreMayCome);
+  sync_copy();  // the bulk of the copy on disk before the door is waited for
+  if (!settle_and_replace()) {
+    close_out(R.OUT);
+    if (!remove_temp_file(R.temp)) io_error(kWriteTemp);
+    return Rewritten::kChangedUnderIt;
+  }
   if (R.OUT.file != kNoHandle) close_out(R.OUT);
-  unlock_and_close();
+  sync_dir_of(R.target, kSyncLogDir);
+  remove_copies_of_the_log();
+  return Rewritten::kDone;
 }
 
 }  // namespace
@@ -33,35 +55,16 @@ void decline() { refuse(Refusal::kCannotOpen, R.s); }
 
 void STRIP(const std::string& s) {
   console_write("Stripping paths from " + shown_name(s));
+  // A writer that changes lines the copy already holds has the rewrite
+  // start again from the log as it is then.
   for (int rewrites = 1;; ++rewrites) {
     progress_start();
     R = Rewrite{};
     R.s = s;
     lock_and_open();
-    remove_left_over_copies(kNoHandle);
-    note_log_times();
-    const std::uint64_t unchanged = first_change();
-    if (unchanged == kNone) {
-      // Nothing to change: the log stays as it is, the same file.
-      remove_left_over_copies(R.log);
-      unlock_and_close();
-      break;
-    }
-    start_copy(unchanged);
-    copy_more(Pass::kMoreMayCome);
-    sync_copy();  // the bulk of the copy on disk before the door is waited for
-    if (settle_and_replace()) {
-      if (R.OUT.file != kNoHandle) close_out(R.OUT);
-      sync_dir_of(R.target, kSyncLogDir);
-      remove_copies_of_the_log();
-      unlock_and_close();
-      break;
-    }
-    // A writer changed lines the copy already holds: the copy goes, and the
-    // rewrite starts again from the log as it is now.
-    close_out(R.OUT);
-    if (!remove_temp_file(R.temp)) io_error(kWriteTemp);
-    finish_rewrite();
+    const Rewritten done = rewrite_open_log();
+    unlock_and_close();
+    if (done == Rewritten::kDone) break;
     if (rewrites == kMaxRewrites) run_error(kLogChanged, kCheckLog);
   }
   progress_end();
