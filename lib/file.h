@@ -127,6 +127,9 @@ void mark_in_use(Handle h);
 // its own. Neither fails: without the mark a file is only harder to tell.
 void mark_temp(Handle h);
 void unmark_temp(const std::string& path);
+// The attribute that is the mark, for a copy of a log's attributes to leave
+// out.
+inline constexpr std::string_view kTempMarkName = "user.torvexal.temp";
 
 // Reads exactly n bytes at offset; false when the file has fewer there or
 // the read fails. For a look that must not stop the run.
@@ -137,7 +140,8 @@ bool read_exactly_at(Handle h, char* buf, std::size_t n, std::uint64_t offset);
 bool begins_like(Handle file, std::uint64_t size, Handle like);
 
 // Removes path when it is a temporary file that a killed run left: a regular
-// file of this user's, of one name, that no process has marked in use
+// file of this user's (of anyone's for root, whose runs give their copies
+// the log's owner), of one name, that no process has marked in use
 // (mark_in_use), that is none of the files given, and that can be told for
 // one of the programs' own: it bears their mark (mark_temp), or it holds
 // nothing but the first bytes of the file like (nothing at all when like is

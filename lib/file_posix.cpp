@@ -160,7 +160,7 @@ void mark_in_use(Handle h) {
 
 // The mark of a temporary file: an extended attribute in the user's
 // namespace, which every user may set on a file of their own.
-constexpr const char* kTempMark = "user.torvexal.temp";
+const char* const kTempMark = kTempMarkName.data();
 
 void mark_temp(Handle h) {
   // A file system without user attributes keeps no mark.
@@ -178,8 +178,8 @@ bool remove_if_unused(const std::string& path, const std::vector<FileInfo>& give
   // Only what the lock shows unused and what tells itself for a temporary
   // file, and only while the name still leads to the file locked.
   const bool removed = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1 &&
-                       st.st_uid == ::geteuid() && !is_one_of(id_of(st), given) &&
-                       ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+                       (st.st_uid == ::geteuid() || ::geteuid() == 0) &&
+                       !is_one_of(id_of(st), given) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
                        (::fgetxattr(fd, kTempMark, &mark, 1) == 1 ||
                         begins_like(fd, static_cast<std::uint64_t>(st.st_size), like)) &&
                        ::lstat(path.c_str(), &at_name) == 0 && at_name.st_dev == st.st_dev &&

@@ -12,6 +12,7 @@
 
 #include "file.h"
 #include "files.h"
+#include "posix_machinery.h"
 #include "probes.h"
 #include "site.h"
 #include "temp_dir.h"
@@ -157,6 +158,25 @@ TEST(TempFile, TheSweepRemovesOnlyWhatTellsItselfForALeftOver) {
   remove_left_over(dir.path(), "TXC", {}, kNoHandle);
   EXPECT_TRUE(file_exists(dir.file("TXC00002.TMP")));
   EXPECT_FALSE(file_exists(dir.file("TXC00001.TMP")));
+}
+
+// Root's runs give their copies the log's owner: a root run takes a killed
+// one's copy for one whoever owns it; another user's run leaves another
+// user's file alone.
+TEST(TempFile, TheSweepOfARunAsRoot) {
+  if (!txtest::running_as_root()) GTEST_SKIP() << "needs root to give a file another owner";
+  TempDir dir;
+  write_file(dir.file("UP.LOG"), "01-Jan-93 12:00 ONE.ZIP - Al\r\n");
+  write_file(dir.file("TXC00001.TMP"), "01-Jan-93 12:00 ONE");
+  write_file(dir.file("TXC00002.TMP"), "someone else's");
+  for (const char* name : {"TXC00001.TMP", "TXC00002.TMP"})
+    ASSERT_TRUE(txtest::set_owner(dir.file(name), 65534, 65534));
+  const Handle log = open_log(dir.file("UP.LOG"), Accept::kRegularFileOnly);
+  ASSERT_NE(log, kNoHandle);
+  remove_left_over(dir.path(), "TXC", {}, log);
+  close_file(log, kSite);
+  EXPECT_FALSE(file_exists(dir.file("TXC00001.TMP")));
+  EXPECT_EQ(read_file(dir.file("TXC00002.TMP")), "someone else's");
 }
 
 // A link of a left-over's name is never followed, nor removed.

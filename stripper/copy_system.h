@@ -15,7 +15,9 @@
 namespace tx {
 
 // Gives the copy the log's owner and group where the run may (id), and its
-// permission bits, access control list and other extended attributes.
+// permission bits, access control list and other extended attributes; the
+// copy is no marked temporary file from then on (mark_temp), and the log's
+// own mark, where it bears one, is not copied.
 void copy_owner_and_attributes(Handle copy, const std::string& copy_path, Handle log,
                                const std::string& log_path, const FileInfo& id, Site site);
 

@@ -29,6 +29,8 @@ void quiet_quote_free(struct error_context*, const char*) {}
 int copy_other_attribute(const char* name, struct error_context* ctx) {
   const std::string_view n(name);
   if (n.rfind("system.posix_acl_", 0) == 0 || n.rfind("system.nfs4", 0) == 0) return 0;
+  // A temporary file's mark is the copy's own until now, never the log's.
+  if (n == kTempMarkName) return 0;
   return attr_copy_check_permissions(name, ctx);
 }
 
@@ -61,6 +63,9 @@ void copy_owner_and_attributes(Handle copy, const std::string& copy_path, Handle
                                const std::string& log_path, const FileInfo& id, Site site) {
   const int fd = static_cast<int>(copy);
   const int from = static_cast<int>(log);
+  // The copy puts off its mark while its owner may still change it: the
+  // log's rights may be read-only, and a user attribute needs write access.
+  unmark_temp(copy_path);
   // Owner and group first: changing them may clear set-id bits, which the
   // permissions below then put back. Only a privileged run may give a file
   // away; otherwise the copy belongs to whoever runs the rewrite.

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace txtest {
 
@@ -16,6 +17,11 @@ bool is_posix();
   if (!::txtest::is_posix()) GTEST_SKIP() << "needs " what ", which this system does not have"
 bool running_as_root();
 bool have_command(const std::string& name);
+// The words that run a program as an ordinary user (65534) who owns neither
+// the logs nor the directories of a test (setpriv, as root): the system
+// grants such a run no lease on a log it does not own. Empty where that
+// cannot be had here, with the reason in why.
+std::vector<std::string> as_another_user(std::string& why);
 // True when the programs under test carry the sanitizer runtime, which does
 // not mix with preloaded fault-injection libraries.
 bool programs_sanitized();

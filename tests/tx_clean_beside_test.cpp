@@ -149,21 +149,6 @@ TEST(TxCleanBeside, ALogHeldOpenForWritingIsLeftAsItIs) {
   }
 }
 
-// The way to run a program as an ordinary user (65534) who owns neither the
-// log nor the directory: the system grants such a run no lease on the log.
-// Empty where that cannot be had here (not root, no setpriv), with the
-// reason in why.
-std::vector<std::string> as_another_user(std::string& why) {
-  if (!is_posix())
-    why = "needs file owners and setpriv, which this system does not have";
-  else if (!running_as_root())
-    why = "needs root to run TX_CLEAN as another user";
-  else if (!have_command("setpriv"))
-    why = "setpriv (Debian package util-linux) is missing";
-  if (!why.empty()) return {};
-  return {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
-}
-
 // A root-owned log that anyone may write, in a directory anyone may write.
 void open_to_all(const TempDir& dir, const std::string& log) {
   fs::permissions(dir.path(), fs::perms::all);

@@ -331,6 +331,39 @@ TEST(TxClean, AReadOnlyLogStaysReadOnly) {
 
 // Windows: a log whose access control list lets everyone write to it (a
 // door's account, say) keeps that list, not the one a new file gets.
+// A read-only log of the user's own, rewritten by that user (not root, who
+// may change any file's attributes): it bears no temporary file's mark
+// afterwards, which a later run over another log beside it would take for a
+// killed run's copy.
+TEST(TxClean, AReadOnlyLogOfTheUsersOwnBearsNoMark) {
+  std::string why;
+  const std::vector<std::string> user = as_another_user(why);
+  if (!why.empty()) GTEST_SKIP() << why;
+  TempDir dir;
+  fs::permissions(dir.path(), fs::perms::all);
+  write_file(dir.file("probe"), "");
+  if (!mark_as_temp(dir.file("probe"))) GTEST_SKIP() << "this file system keeps no user attributes";
+  fs::remove(dir.file("probe"));
+  const std::string dirty = kHead + "C:\\A\\ONE.ZIP\r\n";
+  // The other log holds other lines: TXC0000D.TMP is no copy of its start.
+  write_file(dir.file("TXC0000D.TMP"), dirty);
+  write_file(dir.file("UP.LOG"), kHead + "C:\\A\\TWO.ZIP\r\n");
+  for (const char* name : {"TXC0000D.TMP", "UP.LOG"})
+    ASSERT_TRUE(set_owner(dir.file(name), 65534, 65534));
+  for (const fs::perms mode : {fs::perms(0444), fs::perms(0400)}) {
+    fs::permissions(dir.file("TXC0000D.TMP"), mode);
+    const RunResult r = run_wrapped(user, TX_CLEAN_PROGRAM, {"TXC0000D.TMP"}, dir.path());
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_FALSE(has_temp_mark(dir.file("TXC0000D.TMP")));
+    EXPECT_EQ(mode_of(dir.file("TXC0000D.TMP")), mode);
+    EXPECT_EQ(run_wrapped(user, TX_CLEAN_PROGRAM, {"UP.LOG"}, dir.path()).exit_code, 0);
+    ASSERT_TRUE(file_exists(dir.file("TXC0000D.TMP")));
+    EXPECT_EQ(read_file(dir.file("TXC0000D.TMP")), kHead + "ONE.ZIP\r\n");
+    fs::permissions(dir.file("TXC0000D.TMP"), fs::perms(0644));
+    write_file(dir.file("TXC0000D.TMP"), dirty);
+  }
+}
+
 TEST(TxClean, KeepsTheAccessRightsOfALog) {
   TempDir dir;
   write_file(dir.file("UP.LOG"), kHead + "C:\\A\\ONE.ZIP\r\n");
