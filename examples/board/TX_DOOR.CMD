@@ -29,14 +29,14 @@ if /i "%~x2"==".DEF" (
   call :line 10
   call :full_name
 )
+set "OUT=%TXT%\NODE%NODE%"
+if defined NODE del /q "%OUT%\TX_VIEW.ANS" "%OUT%\TX_VIEW.ASC" 2>nul
 if not defined NODE set "NAME="
 if not defined NAME (
   >> "%ERRORS%" echo %DATE% %TIME% node %NODE% user %NAME% exit 1
   >> "%ERRORS%" echo no name in the drop file %DROP%, or no node given
   exit /b 1
 )
-set "OUT=%TXT%\NODE%NODE%"
-del /q "%OUT%\TX_VIEW.ANS" "%OUT%\TX_VIEW.ASC" 2>nul
 "%BIN%\TX_VIEW.EXE" "%OUT%" "%LOGS%\UPLOADS.LOG" "%LOGS%\DOWNLOAD.LOG" "%NAME%" > "%OUT%\TX_VIEW.OUT" 2>&1
 set "CODE=%ERRORLEVEL%"
 >> "%ERRORS%" echo %DATE% %TIME% node %NODE% user %NAME% exit %CODE%
@@ -65,5 +65,7 @@ set "FIRST=%LINE%"
 goto :eof
 
 :last_name
-if defined FIRST set "NAME=%FIRST% %LINE%"
+if not defined FIRST goto :eof
+set "NAME=%FIRST%"
+if defined LINE set "NAME=%FIRST% %LINE%"
 goto :eof

@@ -40,12 +40,12 @@ said() { # exit-code [text]
   printf '%s node %s user %s exit %s\n' "$(date '+%Y-%m-%d %H:%M:%S')" "$node" "$name" "$1" >>"$ERRORS"
   [ -z "${2:-}" ] || printf '%s\n' "$2" >>"$ERRORS"
 }
+txt=$TXT/node$node
+[ -z "$node" ] || rm -f "$txt/TX_VIEW.ANS" "$txt/TX_VIEW.ASC"
 if [ -z "$name" ] || [ -z "$node" ]; then
   said 1 "no name or no node in the drop file ${drop:-(none given)}"
   exit 1
 fi
-txt=$TXT/node$node
-rm -f "$txt/TX_VIEW.ANS" "$txt/TX_VIEW.ASC"
 out=$("$TX_VIEW" "$txt" "$LOGS/UPLOADS.LOG" "$LOGS/DOWNLOAD.LOG" "$name" 2>&1)
 code=$?
 if [ $code -ne 0 ]; then
