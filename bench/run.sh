@@ -17,6 +17,11 @@
 #           ("Al Vorquin", "Alan Voss", "Al Vorq").
 # And on two different 1 MiB logs, against grep -F and ripgrep.
 #
+# Then the cost of the release build's hardening: the programs as built
+# (hardened) against the same sources built without it (-DTX_HARDEN=OFF, in
+# build/bench-unhardened), taken in turns, TX_VIEW on the unlike logs and
+# TX_CLEAN on a fresh copy of one.
+#
 # Work files go to build/bench/ (about 14 GiB with the memory check).
 set -eu
 cd "$(dirname "$0")/.."
@@ -33,6 +38,9 @@ done
 scripts/install-deps.sh hyperfine time gawk ripgrep
 cmake --preset release >/dev/null
 cmake --build --preset release --target TX_VIEW TX_CLEAN gen_log >/dev/null
+plain=$(pwd)/build/bench-unhardened
+cmake --preset release -B "$plain" -DTX_HARDEN=OFF -DTX_BUILD_TESTS=OFF >/dev/null
+cmake --build "$plain" --target TX_VIEW TX_CLEAN >/dev/null
 
 bin=$(pwd)/build/release
 work=build/bench
@@ -95,6 +103,15 @@ hyperfine -N --warmup 1 --runs "$runs" --export-csv cleaned.csv \
   --command-name "TX_CLEAN on a clean log" "$bin/stripper/TX_CLEAN cleaned.log" \
   --command-name "wc -l" "sh -c 'wc -l cleaned.log > wc.out'"
 
+# The hardened programs against the unhardened ones.
+hyperfine -N --warmup 2 --runs "$runs" --export-csv hardening.csv \
+  --command-name "TX_VIEW hardened" "$bin/viewer/TX_VIEW txt unlike1g unlike1g_b $name" \
+  --command-name "TX_VIEW unhardened" "$plain/viewer/TX_VIEW txt unlike1g unlike1g_b $name"
+hyperfine -N --warmup 1 --runs "$runs" --export-csv hardening_clean.csv \
+  --prepare "sh -c 'cp unlike1g copy.log && sync copy.log'" \
+  --command-name "TX_CLEAN hardened" "$bin/stripper/TX_CLEAN copy.log" \
+  --command-name "TX_CLEAN unhardened" "$plain/stripper/TX_CLEAN copy.log"
+
 median() { awk -F, -v c="$2" '$1 == c { print $4 }' "$1"; }
 c=$(median clean.csv TX_CLEAN); p=$(median clean.csv "cp + sync"); s=$(median clean.csv "sed 100 MiB")
 cc=$(median cleaned.csv "TX_CLEAN on a clean log"); w=$(median cleaned.csv "wc -l")
@@ -119,6 +136,12 @@ awk -v c="$c" -v p="$p" -v s="$s" -v cc="$cc" -v w="$w" -v c1="$c1" -v c1o="$c1o
   printf "TX_CLEAN / (cp + sync), 1 MiB, no last line end = %.2f   (goal at most 2.0)\n", c1o / p1
   printf "TX_CLEAN on a clean log / wc -l                 = %.2f   (goal at most 1.5)\n", cc / w
   printf "sed / TX_CLEAN, per byte                        = %.1f\n", (s * 10.24) / c
+}'
+hv=$(median hardening.csv "TX_VIEW hardened"); uv=$(median hardening.csv "TX_VIEW unhardened")
+hc=$(median hardening_clean.csv "TX_CLEAN hardened"); uc=$(median hardening_clean.csv "TX_CLEAN unhardened")
+echo "medians (s), hardened | unhardened: TX_VIEW $hv | $uv, TX_CLEAN $hc | $uc"
+awk -v hv="$hv" -v uv="$uv" -v hc="$hc" -v uc="$uc" 'BEGIN {
+  printf "hardened / unhardened: TX_VIEW = %.3f, TX_CLEAN = %.3f   (goal about 1.0)\n", hv / uv, hc / uc
 }'
 
 if [ "$memory" = yes ]; then

@@ -1,31 +1,131 @@
-# What `cmake --install` puts in place, and the packages CPack makes of it:
-# a .deb and a .tar.gz on Linux, a .zip on Windows.
+# What `cmake --install` puts in place, and the packages CPack makes of it.
+#
+# Linux: a .deb and a .tar.gz in a Debian system's layout: the programs and
+# their lower-case links in bin/, the manual pages gzipped (with pages for
+# the links), and in share/doc/torvexal-tools the README with docs/, the
+# licence as Debian's machine-readable copyright file, the changelog, and
+# the board's example files in examples/.
+#
+# Windows: a .zip with everything at its top, as a board's file area offers
+# it: TX_VIEW.EXE and TX_CLEAN.EXE, README.TXT, LICENSE.TXT, the manual
+# pages as plain text (TX_VIEW.TXT, TX_CLEAN.TXT), the batch files and
+# FILE_ID.DIZ, each text with CR LF line ends.
 include(GNUInstallDirs)
 
-install(TARGETS TX_VIEW TX_CLEAN RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-if(NOT WIN32)
-  # Lower-case names, the way POSIX commands are usually typed.
+set(TX_DEB_MAINTAINER "The TX_VIEW and TX_CLEAN developers <tx-tools@example.org>" CACHE STRING
+    "Maintainer field of the .deb, as Name <address>")
+set(tx_doc ${CMAKE_INSTALL_DATAROOTDIR}/doc/torvexal-tools)
+set(tx_made ${CMAKE_BINARY_DIR}/package)
+file(MAKE_DIRECTORY ${tx_made})
+
+# The board's example files, shipped as they stand in examples/board.
+set(tx_board_scripts tx_door.sh)
+set(tx_board_unix_files tx-clean.cron tx-clean.service tx-clean.timer tx-logs.logrotate tx_view.js)
+set(tx_board_windows_files TX_DOOR.CMD TX_TASK.CMD)
+
+# install_link(DIR LINK TARGET): a symbolic link DIR/LINK to TARGET, made
+# at install time under DESTDIR.
+function(install_link dir link target)
+  install(CODE "
+    set(link \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${dir}/${link}\")
+    message(STATUS \"Installing: \${link} -> ${target}\")
+    file(CREATE_LINK ${target} \"\${link}\" SYMBOLIC)")
+endfunction()
+
+if(WIN32)
+  install(TARGETS TX_VIEW TX_CLEAN RUNTIME DESTINATION .)
+  find_program(TX_GROFF groff)
+  if(NOT TX_GROFF)
+    message(FATAL_ERROR "groff is missing: install groff-base (the manual pages as text)")
+  endif()
+  set(tx_windows_texts)
+  # text_for_windows(OUT IN [GROFF]): OUT, with CR LF line ends, made from IN.
+  function(text_for_windows out in)
+    set(groff "")
+    if(ARGN)
+      set(groff -DGROFF=${TX_GROFF})
+    endif()
+    add_custom_command(OUTPUT ${tx_made}/${out}
+                       COMMAND ${CMAKE_COMMAND} -DIN=${in} -DOUT=${tx_made}/${out} ${groff}
+                               -P ${PROJECT_SOURCE_DIR}/cmake/text_file.cmake
+                       DEPENDS ${in} ${PROJECT_SOURCE_DIR}/cmake/text_file.cmake VERBATIM)
+    set(tx_windows_texts ${tx_windows_texts} ${tx_made}/${out} PARENT_SCOPE)
+  endfunction()
+  text_for_windows(LICENSE.TXT ${PROJECT_SOURCE_DIR}/LICENSE)
+  text_for_windows(TX_VIEW.TXT ${PROJECT_SOURCE_DIR}/man/TX_VIEW.1 GROFF)
+  text_for_windows(TX_CLEAN.TXT ${PROJECT_SOURCE_DIR}/man/TX_CLEAN.1 GROFF)
+  add_custom_target(windows_texts ALL DEPENDS ${tx_windows_texts})
+  install(FILES ${tx_windows_texts} DESTINATION .)
+  # Kept with CR LF in the sources (.gitattributes).
+  install(FILES packaging/windows/README.TXT packaging/windows/FILE_ID.DIZ DESTINATION .)
+  list(TRANSFORM tx_board_windows_files PREPEND examples/board/)
+  install(FILES ${tx_board_windows_files} DESTINATION .)
+else()
+  install(TARGETS TX_VIEW TX_CLEAN RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  find_program(TX_GZIP gzip REQUIRED)
+  # gzip_file(OUT IN): OUT, IN compressed the way Debian's packages are
+  # (best compression, no name or time stamp in the header).
+  set(tx_gzipped)
+  function(gzip_file out in)
+    add_custom_command(OUTPUT ${tx_made}/${out}
+                       COMMAND sh -c "\"$0\" -9nc \"$1\" >\"$2\"" ${TX_GZIP} ${in} ${tx_made}/${out}
+                       DEPENDS ${in} VERBATIM)
+    set(tx_gzipped ${tx_gzipped} ${tx_made}/${out} PARENT_SCOPE)
+  endfunction()
   foreach(program TX_VIEW TX_CLEAN)
     string(TOLOWER ${program} lower)
-    install(CODE "
-      set(link \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/${lower}\")
-      message(STATUS \"Installing: \${link} -> ${program}\")
-      file(CREATE_LINK ${program} \"\${link}\" SYMBOLIC)")
+    # Lower-case names, the way POSIX commands are usually typed.
+    install_link(${CMAKE_INSTALL_BINDIR} ${lower} ${program})
+    gzip_file(${program}.1.gz ${PROJECT_SOURCE_DIR}/man/${program}.1)
+    install(FILES ${tx_made}/${program}.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+    install_link(${CMAKE_INSTALL_MANDIR}/man1 ${lower}.1.gz ${program}.1.gz)
   endforeach()
+  gzip_file(changelog.gz ${PROJECT_SOURCE_DIR}/packaging/changelog)
+  add_custom_target(gzipped_docs ALL DEPENDS ${tx_gzipped})
+  install(FILES ${tx_made}/changelog.gz DESTINATION ${tx_doc})
+
+  # The licence as Debian's copyright file: its text as the paragraph of
+  # the Expat licence, each line indented, an empty one as " .".
+  file(STRINGS ${PROJECT_SOURCE_DIR}/LICENSE tx_license_lines)
+  set(TX_LICENSE_PARAGRAPH "")
+  foreach(line IN LISTS tx_license_lines)
+    if(line STREQUAL "")
+      set(line ".")
+    endif()
+    string(APPEND TX_LICENSE_PARAGRAPH " ${line}\n")
+  endforeach()
+  string(STRIP "${TX_LICENSE_PARAGRAPH}" TX_LICENSE_PARAGRAPH)
+  set(TX_LICENSE_PARAGRAPH " ${TX_LICENSE_PARAGRAPH}")
+  configure_file(packaging/copyright.in ${tx_made}/copyright @ONLY)
+  install(FILES ${tx_made}/copyright DESTINATION ${tx_doc})
+
+  install(FILES README.md DESTINATION ${tx_doc})
+  install(DIRECTORY docs DESTINATION ${tx_doc})
+  list(TRANSFORM tx_board_scripts PREPEND examples/board/)
+  list(TRANSFORM tx_board_unix_files PREPEND examples/board/)
+  list(TRANSFORM tx_board_windows_files PREPEND examples/board/)
+  install(FILES ${tx_board_scripts} ${tx_board_unix_files} ${tx_board_windows_files}
+          DESTINATION ${tx_doc}/examples)
 endif()
-install(FILES man/TX_VIEW.1 man/TX_CLEAN.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-install(FILES README.md DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/torvexal-tools)
 
 set(CPACK_PACKAGE_NAME torvexal-tools)
 set(CPACK_PACKAGE_VENDOR "The TX_VIEW and TX_CLEAN developers")
-set(CPACK_PACKAGE_CONTACT "sysop@localhost")
+set(CPACK_PACKAGE_CONTACT "${TX_DEB_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
+# Lines of at most 80 characters in the package's extended description.
 set(CPACK_PACKAGE_DESCRIPTION
-    "TX_VIEW writes a per-user statistics page as plain code-page-437 text and with ANSI colour; TX_CLEAN rewrites logs in place without drive letters and directory paths.")
+    "TX_VIEW writes a caller's statistics page for a BBS that runs the Torvexal
+file-transfer door: the user's uploads and downloads from the door's logs,
+with date, time and file name, as plain code-page-437 text and with ANSI
+colour. TX_CLEAN rewrites the door's logs in place without drive letters and
+directory paths, safely while the door goes on writing.")
 set(CPACK_STRIP_FILES ON)
 if(WIN32)
   set(CPACK_GENERATOR ZIP)
   set(CPACK_SYSTEM_NAME windows-${CMAKE_SYSTEM_PROCESSOR})
+  # The files at the top of the archive, where a board looks for
+  # FILE_ID.DIZ.
+  set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
 else()
   set(CPACK_GENERATOR DEB TGZ)
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
@@ -63,6 +163,6 @@ else()
     set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
   endif()
   set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${TX_DEB_ARCHITECTURE})
-  set(CPACK_DEBIAN_PACKAGE_MAINTAINER "The TX_VIEW and TX_CLEAN developers <sysop@localhost>")
+  set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${TX_DEB_MAINTAINER}")
 endif()
 include(CPack)

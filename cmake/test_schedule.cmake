@@ -53,6 +53,7 @@ set(tx_disk_tests LargeLog.TxCleanRewritesALogPast4GiB)
 
 # Tests that take long, started early for the same reason.
 set(tx_long_tests
+    Packages.TheInstallBuildNeedsNoTestTools
     LargeLog.TxViewReadsALogPast4GiB
     TxCleanBeside.TwoRunsAtOnceInOneDirectory
     WritePlaces.TwoRunsIntoOneTextDirectory)

@@ -123,6 +123,10 @@ for package in "$@"; do
         fi
       done
       ;;
+    lintian) works "$package" "lintian --version" lintian --version ;;
+    logrotate) works "$package" "logrotate --version" logrotate --version ;;
+    systemd) works "$package" "systemd-analyze calendar" systemd-analyze calendar daily ;;
+    nodejs) works "$package" "node running a script" exits_7 node -e "process.exit(7)" ;;
     clang) works "$package" "clang compiling a program that runs" runs_7 clang "$work/seven.c" "$work/clang" ;;
     libc++-14-dev) works "$package" "clang++ -stdlib=libc++ compiling a program that runs" \
       runs_7 clang++ "$work/seven.cpp" "$work/libcxx" -std=c++20 -stdlib=libc++ ;;

@@ -22,6 +22,9 @@ windows="g++-mingw-w64-x86-64 g++-mingw-w64-i686 wine wine64 wine32:i386"
 cross="g++-aarch64-linux-gnu g++-arm-linux-gnueabihf g++-i686-linux-gnu qemu-user"
 for arch in arm64 armhf i386; do cross="$cross libacl1-dev:$arch libattr1-dev:$arch"; done
 clang="clang libc++-14-dev libc++abi-14-dev googletest"
+# The package test's lintian, and the tools the board's example files are
+# run with: logrotate, systemd-analyze, node for the Synchronet module.
+board="lintian logrotate systemd nodejs"
 
 packages=$base
 for want in "$@"; do
@@ -32,7 +35,7 @@ for want in "$@"; do
       [ "$(uname -m)" != x86_64 ] || packages="$packages $cross"
       ;;
     suite)
-      packages="$packages ansilove $clang"
+      packages="$packages ansilove $clang $board"
       [ "$(uname -m)" != x86_64 ] || packages="$packages $windows $cross"
       ;;
     *) packages="$packages $want" ;;

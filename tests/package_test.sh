@@ -1,18 +1,26 @@
 #!/bin/sh
 # Makes the packages of a build with CPack, unpacks them into a scratch root
-# the way a sysop installs them, and runs the installed programs.
+# the way a sysop installs them, checks what is in them, and runs the
+# installed programs.
 #
-#   package_test.sh deb BUILD-DIR SOURCE-DIR ARCH [LAUNCHER [CROSS-ROOT]]
+#   package_test.sh deb BUILD-DIR SOURCE-DIR ARCH HARDENED [LAUNCHER [CROSS-ROOT]]
 #   package_test.sh zip BUILD-DIR SOURCE-DIR WINE OBJDUMP
 #
 # deb: the .deb goes in with dpkg -x and the .tar.gz with tar; the .deb must
-# be for Debian architecture ARCH and depend on the packages of every library
-# the programs load. A build for another processor names the launcher that
-# runs its programs here (qemu-user, or the target's dynamic loader) and the
-# root of its cross libraries. zip: the
-# Windows .zip, whose programs run under Wine and may need no DLL beyond the
-# system's own. The installed programs must give the same bytes as the
-# built ones (whose output the other tests check).
+# be for Debian architecture ARCH, depend on the packages of every library
+# the programs load, carry the licence as its copyright file, its changelog,
+# gzipped manual pages for every name of the programs and the board's
+# example files, have an extended description in lines of at most 80
+# characters, and pass lintian (where it is installed) with no error and no
+# warning. HARDENED "yes" says the programs must be built with Debian's
+# usual hardening (bind-now, read-only relocations, checked calls). A build
+# for another processor names the launcher that runs its programs here
+# (qemu-user, or the target's dynamic loader) and the root of its cross
+# libraries. zip: the Windows .zip, with its files at the top in Windows'
+# ways (CR LF texts, the manual pages as plain text, FILE_ID.DIZ), whose
+# programs run under Wine and may need no DLL beyond the system's own. The
+# installed programs must give the same bytes as the built ones (whose
+# output the other tests check).
 set -eu
 mode=$1 build=$2 src=$3
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/txpkg-XXXXXX")
@@ -49,21 +57,53 @@ package_of() {
   done
   true
 }
+# The manual pages, gzipped, for the upper-case names and the lower-case
+# links alike, each the page of the sources.
 check_manual() {
-  need_file "$1/TX_VIEW.1"
-  need_file "$1/TX_CLEAN.1"
-  if command -v groff >/dev/null; then
-    for page in "$1/TX_VIEW.1" "$1/TX_CLEAN.1"; do
-      warnings=$(LC_ALL=C groff -man -ww -z "$page" 2>&1)
-      [ -z "$warnings" ] || fail "$page: $warnings"
+  for page in TX_VIEW TX_CLEAN; do
+    lower=$(echo $page | tr 'A-Z' 'a-z')
+    for name in $page $lower; do
+      need_file "$1/$name.1.gz"
+      gzip -dc "$1/$name.1.gz" | cmp -s - "$src/man/$page.1" ||
+        fail "$name.1.gz is not man/$page.1"
     done
-  fi
+    if command -v groff >/dev/null; then
+      warnings=$(gzip -dc "$1/$page.1.gz" | LC_ALL=C groff -man -ww -z 2>&1)
+      [ -z "$warnings" ] || fail "$page.1.gz: $warnings"
+    fi
+  done
+}
+# The documents of share/doc/torvexal-tools: the README and docs/, the
+# board's example files as they stand in the sources, and the licence as a
+# machine-readable copyright file whose Expat paragraph is LICENSE, each
+# line indented by a space, an empty line as " .".
+check_docs() {
+  doc=$1
+  need_file "$doc/README.md"
+  cmp -s "$doc/README.md" "$src/README.md" || fail "README.md is not the sources' README"
+  for f in "$src"/docs/*; do
+    cmp -s "$doc/docs/${f##*/}" "$f" || fail "docs/${f##*/} is missing or not the sources'"
+  done
+  for f in "$src"/examples/board/*; do
+    cmp -s "$doc/examples/${f##*/}" "$f" || fail "examples/${f##*/} is missing or not the sources'"
+  done
+  need_file "$doc/copyright"
+  head -n 1 "$doc/copyright" |
+    grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
+    fail "the copyright file is not in the machine-readable format"
+  grep -qx 'Copyright: 2026 The TX_VIEW and TX_CLEAN developers' "$doc/copyright" ||
+    fail "the copyright file names no copyright holder"
+  awk '{ print ($0 == "" ? " ." : " " $0) }' "$src/LICENSE" >"$scratch/license.expected"
+  # The second "License: Expat" heads the licence's own paragraph, the last.
+  awk 'text { print } /^License: Expat$/ && ++n == 2 { text = 1 }' "$doc/copyright" >"$scratch/license.got"
+  cmp -s "$scratch/license.got" "$scratch/license.expected" ||
+    fail "the copyright file's Expat paragraph is not LICENSE"
 }
 
 cd "$scratch"
 case $mode in
 deb)
-  arch=$4 launcher=${5:-} root=${6:-}
+  arch=$4 hardened=$5 launcher=${6:-} root=${7:-}
   cpack -G "DEB;TGZ" --config "$build/CPackConfig.cmake" -B "$scratch/pk" >/dev/null
   deb=$(ls "$scratch"/pk/*.deb) || fail "no .deb made"
   tgz=$(ls "$scratch"/pk/*.tar.gz) || fail "no .tar.gz made"
@@ -75,8 +115,37 @@ deb)
     [ -L "$usr/bin/$p" ] && [ -x "$usr/bin/$p" ] || fail "no link $p in /usr/bin"
   done
   check_manual "$usr/share/man/man1"
-  need_file "$usr/share/doc/torvexal-tools/README.md"
+  check_docs "$usr/share/doc/torvexal-tools"
+  gzip -dc "$usr/share/doc/torvexal-tools/changelog.gz" >"$scratch/changelog" ||
+    fail "no changelog.gz"
+  cmp -s "$scratch/changelog" "$src/packaging/changelog" || fail "changelog.gz is not packaging/changelog"
+  version=$(dpkg-deb -f "$deb" Version)
+  head -n 1 "$scratch/changelog" | grep -q "^torvexal-tools ($version) " ||
+    fail "the changelog's last entry is not version $version"
   dpkg-deb -f "$deb" Package | grep -qx torvexal-tools || fail "wrong package name"
+  long=$(dpkg-deb -f "$deb" Description | awk 'length > 80')
+  [ -z "$long" ] || fail "description lines longer than 80 characters: $long"
+  [ "$(dpkg-deb -f "$deb" Description | wc -l)" -gt 1 ] || fail "no extended description"
+  if [ "$hardened" = yes ]; then
+    for p in TX_VIEW TX_CLEAN; do
+      readelf -lW "$usr/bin/$p" | grep -q GNU_RELRO || fail "$p: no read-only relocations (relro)"
+      readelf -d "$usr/bin/$p" | grep -q 'FLAGS.*BIND_NOW' || fail "$p: not bound at load time (bind-now)"
+      objdump -T "$usr/bin/$p" | grep -q '__stack_chk_fail' || fail "$p: no stack protection"
+      objdump -T "$usr/bin/$p" | grep -Eq '__[a-z0-9_]+_chk( |$)' || fail "$p: no checked C library calls"
+    done
+  fi
+  if command -v lintian >/dev/null; then
+    # What lintian says below an error or a warning (information, pedantic
+    # hints) is shown but does not fail.
+    if ! lintian --fail-on error,warning "$deb" >"$scratch/lintian" 2>&1; then
+      cat "$scratch/lintian" >&2
+      fail "lintian found errors or warnings in the .deb, or could not read it"
+    fi
+    echo "lintian on ${deb##*/}:"
+    cat "$scratch/lintian"
+  else
+    echo "lintian is not installed: the .deb is not checked by it"
+  fi
   got=$(dpkg-deb -f "$deb" Architecture)
   [ "$got" = "$arch" ] || fail "the .deb is for architecture $got, not $arch"
   depends=$(dpkg-deb -f "$deb" Depends)
@@ -109,6 +178,7 @@ deb)
   top=$(ls -d "$scratch"/tar/*/)
   for p in TX_VIEW TX_CLEAN tx_view tx_clean; do [ -x "$top/bin/$p" ] || fail "no $p in the .tar.gz"; done
   check_manual "$top/share/man/man1"
+  check_docs "$top/share/doc/torvexal-tools"
   run_view "$top/bin/tx_view" from_tar "$launcher"
   run_clean "$top/bin/tx_clean" from_tar "$launcher"
   same_results from_tar built
@@ -119,10 +189,13 @@ zip)
   zip=$(ls "$scratch"/pk/*.zip) || fail "no .zip made"
   mkdir "$scratch/unzipped"
   (cd "$scratch/unzipped" && cmake -E tar xf "$zip")
-  top=$(ls -d "$scratch"/unzipped/*/)
+  top=$scratch/unzipped
+  # Every file at the top of the archive, and no other.
+  got=$(cd "$top" && find . -mindepth 1 | sed 's|^\./||' | sort | tr '\n' ' ')
+  want="FILE_ID.DIZ LICENSE.TXT README.TXT TX_CLEAN.EXE TX_CLEAN.TXT TX_DOOR.CMD TX_TASK.CMD TX_VIEW.EXE TX_VIEW.TXT "
+  [ "$got" = "$want" ] || fail "the .zip holds: $got; it should hold: $want"
   for p in TX_VIEW.EXE TX_CLEAN.EXE; do
-    need_file "$top/bin/$p"
-    dlls=$("$objdump" -p "$top/bin/$p" | sed -n 's/^[[:space:]]*DLL Name: //p' | tr 'a-z' 'A-Z' | sort -u)
+    dlls=$("$objdump" -p "$top/$p" | sed -n 's/^[[:space:]]*DLL Name: //p' | tr 'a-z' 'A-Z' | sort -u)
     for dll in $dlls; do
       case $dll in
       KERNEL32.DLL | ADVAPI32.DLL | MSVCRT.DLL) ;;
@@ -130,13 +203,43 @@ zip)
       esac
     done
   done
-  check_manual "$top/share/man/man1"
-  need_file "$top/share/doc/torvexal-tools/README.md"
+  # Texts as Windows shows them: every line ended by CR LF, printable ASCII
+  # only (no escape sequences, no overstriking for bold).
+  for f in FILE_ID.DIZ LICENSE.TXT README.TXT TX_CLEAN.TXT TX_DOOR.CMD TX_TASK.CMD TX_VIEW.TXT; do
+    [ -s "$top/$f" ] || fail "$f is empty"
+    [ "$(tail -c 2 "$top/$f" | od -An -c | tr -d ' ')" = '\r\n' ] || fail "$f does not end in CR LF"
+    bare=$(tr -d '\r' <"$top/$f" | wc -l)
+    ended=$(grep -c "$(printf '\r')\$" "$top/$f")
+    [ "$bare" -eq "$ended" ] || fail "$f: $((bare - ended)) lines not ended by CR LF"
+    ! LC_ALL=C grep -q "$(printf '[^ -~\r]')" "$top/$f" || fail "$f holds bytes other than printable ASCII"
+  done
+  sed 's/$/\r/' "$src/LICENSE" | cmp -s - "$top/LICENSE.TXT" || fail "LICENSE.TXT is not LICENSE"
+  for f in TX_DOOR.CMD TX_TASK.CMD; do
+    cmp -s "$top/$f" "$src/examples/board/$f" || fail "$f is not examples/board/$f"
+  done
+  # A file area shows FILE_ID.DIZ: at most 10 lines of at most 45 characters.
+  [ "$(wc -l <"$top/FILE_ID.DIZ")" -le 10 ] || fail "FILE_ID.DIZ has more than 10 lines"
+  long=$(tr -d '\r' <"$top/FILE_ID.DIZ" | awk 'length > 45')
+  [ -z "$long" ] || fail "FILE_ID.DIZ lines longer than 45 characters: $long"
+  # The manual pages as text: each heading of the page in its place, the
+  # synopsis as the source gives it.
+  for page in TX_VIEW TX_CLEAN; do
+    for heading in $(sed -n 's/^\.SH \([A-Z]*\).*/\1/p' "$src/man/$page.1"); do
+      grep -q "^$heading" "$top/$page.TXT" || fail "$page.TXT has no $heading section"
+    done
+    grep -q "^       $page " "$top/$page.TXT" || fail "$page.TXT has no synopsis line"
+  done
+  # README.TXT says how to call both programs, their exit codes and the
+  # batch files.
+  for text in "TX_VIEW txt-dir upload-log download-log full-name-of-user" "TX_CLEAN logfile ..." \
+    "Exit codes" "TX_DOOR.CMD NODE DROPFILE" "TX_TASK.CMD"; do
+    grep -qF "$text" "$top/README.TXT" || fail "README.TXT does not say: $text"
+  done
 
   run_view "$build/viewer/TX_VIEW.EXE" built "$wine"
   run_clean "$build/stripper/TX_CLEAN.EXE" built "$wine"
-  run_view "$top/bin/TX_VIEW.EXE" installed "$wine"
-  run_clean "$top/bin/TX_CLEAN.EXE" installed "$wine"
+  run_view "$top/TX_VIEW.EXE" installed "$wine"
+  run_clean "$top/TX_CLEAN.EXE" installed "$wine"
   same_results installed built
   ;;
 *)

@@ -1,0 +1,402 @@
+#!/bin/sh
+# The board's example files (examples/board) run as a board runs them, on a
+# scratch board: the logs of examples/, nodes' text directories, drop files.
+# Each file is taken as it stands, with only the paths of its settings (or,
+# for the lines of cron, systemd and logrotate, of its commands) pointed at
+# the scratch board. What the programs write is compared with what the
+# programs write when called directly on the same logs; the programs' own
+# output is what the other tests check.
+#
+#   board_test.sh door-wrapper SOURCE-DIR TX_VIEW TX_CLEAN
+#   board_test.sh cron-line SOURCE-DIR TX_VIEW TX_CLEAN
+#   board_test.sh systemd-units SOURCE-DIR TX_VIEW TX_CLEAN
+#   board_test.sh logrotate SOURCE-DIR TX_VIEW TX_CLEAN
+#   board_test.sh synchronet SOURCE-DIR TX_VIEW TX_CLEAN
+#   board_test.sh windows-cmd SOURCE-DIR TX_VIEW.EXE TX_CLEAN.EXE WINE
+#
+# A test whose tool is not installed (systemd-analyze, logrotate, node)
+# ends with exit code 77 and the reason.
+set -eu
+kind=$1 src=$2 view=$3 clean=$4 wine=${5:-}
+board=$(mktemp -d "${TMPDIR:-/tmp}/txboard-XXXXXX")
+trap 'rm -rf "$board"' EXIT
+examples=$src/examples/board
+fail() {
+  printf 'FAIL: %s\n' "$*" >&2
+  exit 1
+}
+skip() {
+  echo "$*"
+  exit 77
+}
+logs=$board/logs
+mkdir -p "$logs" "$board/txt/node1" "$board/txt/node2" "$board/want"
+fresh_logs() {
+  cp "$src/examples/UPLOADS.LOG" "$src/examples/DOWNLOAD.LOG" "$logs/"
+}
+fresh_logs
+grep -q 'C:\\' "$logs/UPLOADS.LOG" || fail "the example log has no paths to clean"
+# A program, run on Windows ones under Wine.
+run() { # program args...
+  if [ -n "$wine" ]; then "$wine" "$@"; else "$@"; fi
+}
+# The page TX_VIEW writes for NAME when called directly: want/NAME-KEY.ASC
+# and .ANS.
+want_page() { # key name
+  mkdir -p "$board/want/$1"
+  (cd "$logs" && run "$view" "$board/want/$1" UPLOADS.LOG DOWNLOAD.LOG "$2" >/dev/null 2>&1) ||
+    fail "TX_VIEW called directly for $2 failed"
+}
+# The logs TX_CLEAN makes when called directly: want/clean/*.LOG.
+want_clean() {
+  mkdir -p "$board/want/clean"
+  cp "$src/examples/UPLOADS.LOG" "$src/examples/DOWNLOAD.LOG" "$board/want/clean/"
+  (cd "$board/want/clean" && run "$clean" UPLOADS.LOG DOWNLOAD.LOG >/dev/null 2>&1) ||
+    fail "TX_CLEAN called directly failed"
+  ! grep -q 'C:\\' "$board/want/clean/UPLOADS.LOG" || fail "TX_CLEAN called directly left a path"
+}
+same_pages() { # key node-dir
+  for f in TX_VIEW.ASC TX_VIEW.ANS; do
+    cmp -s "$board/want/$1/$f" "$2/$f" || fail "$2/$f is not the page TX_VIEW writes for it"
+  done
+}
+cleaned() { # dir [suffix]: the logs in dir are the cleaned logs
+  for f in UPLOADS.LOG DOWNLOAD.LOG; do
+    cmp -s "$board/want/clean/$f" "$1/$f${2:-}" || fail "$1/$f${2:-} is not the cleaned log"
+  done
+}
+# The example file with its settings' lines replaced: sed expressions
+# after the file; each must change one line, and no other line changes.
+configured() { # example out expression...
+  from=$examples/$1 out=$2
+  shift 2
+  sed_args=""
+  for e in "$@"; do sed_args="$sed_args -e '$e'"; done
+  eval "sed $sed_args" '"$from"' >"$out"
+  changed=$(diff "$from" "$out" | grep -c '^>' || true)
+  [ "$changed" -eq $# ] || fail "$1: $changed lines changed, not $# (its settings have moved?)"
+}
+# A DOOR.SYS of 52 lines: line 4 the node, 10 the full name, 20 the
+# graphics mode, 36 the alias; line ends LF or CR LF.
+door_sys() { # file node name graphics eol
+  i=1
+  while [ $i -le 52 ]; do
+    case $i in
+    1) v=COM0: ;;
+    4) v=$2 ;;
+    10) v=$3 ;;
+    20) v=$4 ;;
+    36) v=ALVO ;;
+    *) v="line $i" ;;
+    esac
+    if [ "$5" = crlf ]; then printf '%s\r\n' "$v"; else printf '%s\n' "$v"; fi
+    i=$((i + 1))
+  done >"$1"
+}
+stamp='[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}'
+
+case $kind in
+door-wrapper)
+  door=$board/tx_door.sh errors=$logs/tx_view.err
+  configured tx_door.sh "$door" "s|^TX_VIEW=.*|TX_VIEW=$view|" "s|^LOGS=.*|LOGS=$logs|" \
+    "s|^TXT=.*|TXT=$board/txt|" "s|^ERRORS=.*|ERRORS=$errors|"
+  want_page al "Al Vorquist"
+  # node, line ends, graphics, how the drop file is named, -s or not, page
+  # shown (none without -s).
+  while read -r node eol gfx named show page; do
+    case=$node-$eol-$gfx-$named-$show
+    drop=$board/drop-$case
+    mkdir -p "$drop"
+    door_sys "$drop/DOOR.SYS" "$node" "Al Vorquist" "$gfx" "$eol"
+    [ "$named" = file ] && arg=$drop/DOOR.SYS || arg=$drop
+    flag=""
+    [ "$show" = shown ] && flag=-s
+    printf 'old page\r\n' | tee "$board/txt/node$node/TX_VIEW.ANS" >"$board/txt/node$node/TX_VIEW.ASC"
+    : >"$errors"
+    # shellcheck disable=SC2086 # no flag is no word
+    sh "$door" $flag "$arg" >"$board/out" 2>"$board/err" || fail "$case: exit code $?"
+    [ ! -s "$board/err" ] || fail "$case: the wrapper wrote to standard error: $(cat "$board/err")"
+    if [ "$page" = none ]; then
+      [ ! -s "$board/out" ] || fail "$case: a page on standard output without -s"
+    else
+      cmp -s "$board/out" "$board/want/al/TX_VIEW.$page" || fail "$case: standard output is not the $page page"
+    fi
+    same_pages al "$board/txt/node$node"
+    [ "$(wc -l <"$errors")" -eq 1 ] || fail "$case: not one line in the error file: $(cat "$errors")"
+    grep -Eqx "$stamp node $node user Al Vorquist exit 0" "$errors" ||
+      fail "$case: the error file's line is: $(cat "$errors")"
+  done <<CASES
+1 crlf GR file shown ANS
+2 lf NG dir shown ASC
+2 crlf NG file quiet none
+1 lf GR dir quiet none
+CASES
+  # A failed run: nothing reaches the caller, the error file keeps the
+  # line, the banner and TX_VIEW's report; the old pages are gone.
+  drop=$board/drop-fail
+  mkdir -p "$drop"
+  door_sys "$drop/DOOR.SYS" 1 "Al Vorquist" GR crlf
+  # shellcheck disable=SC2034 # read by each case's check
+  while read -r why; do
+    printf 'old page\r\n' | tee "$board/txt/node1/TX_VIEW.ANS" >"$board/txt/node1/TX_VIEW.ASC"
+    : >"$errors"
+    fresh_logs
+    code=0
+    case $why in
+    file-size)
+      # 512 bytes: less than a page, more than the error file gets.
+      sh -c 'ulimit -f 1 && exec sh "$@"' sh "$door" -s "$drop" >"$board/out" 2>"$board/err" || code=$?
+      expect_code=27 expect_text="Runtime error 027 at 0002:0001."
+      ;;
+    missing-log)
+      rm "$logs/DOWNLOAD.LOG"
+      sh "$door" -s "$drop" >"$board/out" 2>"$board/err" || code=$?
+      expect_code=1 expect_text="Could not open $logs/DOWNLOAD.LOG"
+      ;;
+    no-name)
+      door_sys "$board/NONAME.SYS" 1 "" GR crlf
+      sh "$door" -s "$board/NONAME.SYS" >"$board/out" 2>"$board/err" || code=$?
+      expect_code=1 expect_text="no name or no node in the drop file $board/NONAME.SYS"
+      ;;
+    esac
+    [ "$code" -eq "$expect_code" ] || fail "$why: exit code $code, not $expect_code"
+    [ ! -s "$board/out" ] && [ ! -s "$board/err" ] ||
+      fail "$why: the caller was shown: $(cat "$board/out" "$board/err")"
+    head -n 1 "$errors" | grep -Eq "^$stamp node 1 user .* exit $expect_code\$" ||
+      fail "$why: the error file's first line is: $(head -n 1 "$errors")"
+    tr -d '\r' <"$errors" | grep -qF "$expect_text" || fail "$why: the error file lacks \"$expect_text\": $(cat "$errors")"
+    ! grep -q 'old page' "$board/txt/node1/TX_VIEW.ANS" "$board/txt/node1/TX_VIEW.ASC" 2>/dev/null ||
+      fail "$why: the last caller's page is still there"
+  done <<CASES
+file-size
+missing-log
+no-name
+CASES
+  ;;
+cron-line)
+  want_clean
+  # The line of /etc/cron.d: five time fields, the user, the command.
+  entry=$(grep -Ev '^(#|$|[A-Z]+=)' "$examples/tx-clean.cron")
+  [ "$(echo "$entry" | wc -l)" -eq 1 ] || fail "not one cron line: $entry"
+  set -f
+  set -- $entry
+  set +f
+  [ "$6" = bbs ] || fail "the cron line runs as $6, not as the logs' owner bbs"
+  for field in "$1" "$2" "$3" "$4" "$5"; do
+    echo "$field" | grep -Eqx '[0-9*/,-]+' || fail "not a cron time field: $field"
+  done
+  command=$(echo "$entry" | sed -E 's/^([^ ]+ +){6}//')
+  command=$(echo "$command" | sed -e "s|cd /bbs/logs|cd $logs|" -e "s|/usr/local/bin/tx_clean|$clean|")
+  # cron runs the command with sh and mails what it says.
+  said=$(sh -c "$command" 2>&1) || fail "the cron command ended with exit code $?"
+  [ -z "$said" ] || fail "the cron command said, with nothing wrong: $said"
+  cleaned "$logs"
+  rm "$logs/DOWNLOAD.LOG"
+  said=$(sh -c "$command" 2>&1)
+  echo "$said" | grep -qx 'TX_CLEAN exit 1' || fail "the cron command did not say the exit code: $said"
+  echo "$said" | tr -d '\r' | grep -qF 'Could not open DOWNLOAD.LOG' || fail "the cron command did not say why: $said"
+  ;;
+systemd-units)
+  command -v systemd-analyze >/dev/null || skip "systemd-analyze is not installed (package systemd)"
+  want_clean
+  units=$board/units
+  mkdir "$units"
+  configured tx-clean.service "$units/tx-clean.service" "s|^WorkingDirectory=.*|WorkingDirectory=$logs|" \
+    "s|^ExecStart=/usr/local/bin/tx_clean |ExecStart=$clean |"
+  cp "$examples/tx-clean.timer" "$units/"
+  systemd-analyze verify --man=no "$units/tx-clean.service" "$units/tx-clean.timer" >"$board/verify" 2>&1 ||
+    fail "systemd-analyze verify: $(cat "$board/verify")"
+  [ ! -s "$board/verify" ] || fail "systemd-analyze verify said: $(cat "$board/verify")"
+  # verify does find a fault here: a unit whose program is missing.
+  mkdir "$board/broken"
+  sed "s|^ExecStart=$clean |ExecStart=$board/missing |" "$units/tx-clean.service" >"$board/broken/tx-clean.service"
+  cp "$examples/tx-clean.timer" "$board/broken/"
+  ! systemd-analyze verify --man=no "$board/broken/tx-clean.service" "$board/broken/tx-clean.timer" \
+    >/dev/null 2>&1 || fail "systemd-analyze verify passed a service whose program is missing"
+  grep -qx 'Type=oneshot' "$units/tx-clean.service" || fail "the service is not a oneshot"
+  grep -qx 'User=bbs' "$units/tx-clean.service" || fail "the service does not run as the logs' owner bbs"
+  calendar=$(sed -n 's/^OnCalendar=//p' "$units/tx-clean.timer")
+  systemd-analyze calendar "$calendar" >/dev/null || fail "the timer's OnCalendar=$calendar is not a time"
+  # What the service runs, where it runs it.
+  workdir=$(sed -n 's/^WorkingDirectory=//p' "$units/tx-clean.service")
+  exec_start=$(sed -n 's/^ExecStart=//p' "$units/tx-clean.service")
+  # shellcheck disable=SC2086 # systemd splits ExecStart= at blanks
+  (cd "$workdir" && $exec_start >/dev/null 2>&1) || fail "the service's command ended with exit code $?"
+  cleaned "$logs"
+  ;;
+logrotate)
+  command -v logrotate >/dev/null || skip "logrotate is not installed (package logrotate)"
+  want_clean
+  me="$(id -un) $(id -gn)"
+  configured tx-logs.logrotate "$board/logrotate.conf" \
+    "s|^/bbs/logs/UPLOADS.LOG /bbs/logs/DOWNLOAD.LOG {|$logs/UPLOADS.LOG $logs/DOWNLOAD.LOG {|" \
+    "s|^    su bbs bbs|    su $me|" "s|^    create 0640 bbs bbs|    create 0640 $me|" \
+    "s|cd /bbs/logs \&\& out=\$(/usr/local/bin/tx_clean |cd $logs \&\& out=\$($clean |"
+  count=$(sed -n 's/^ *rotate \([0-9]*\)$/\1/p' "$board/logrotate.conf")
+  [ -n "$count" ] && [ "$count" -ge 2 ] || fail "the stanza keeps no count of rotated logs: ${count:-none}"
+  grep -Eq '^ *(daily|weekly|monthly)$' "$board/logrotate.conf" || fail "the stanza sets no frequency"
+  state=$board/state
+  rotate() { # [-f]
+    logrotate -s "$state" "$@" "$board/logrotate.conf" >"$board/said" 2>&1 ||
+      fail "logrotate failed: $(cat "$board/said")"
+  }
+  # A state file whose last rotation was long ago: the stanza's own
+  # frequency rotates now, and not again on the same day.
+  printf 'logrotate state -- version 2\n"%s" 2000-1-1-0:0:0\n"%s" 2000-1-1-0:0:0\n' \
+    "$logs/UPLOADS.LOG" "$logs/DOWNLOAD.LOG" >"$state"
+  rotate
+  cleaned "$logs" .1
+  for f in UPLOADS.LOG DOWNLOAD.LOG; do
+    [ -f "$logs/$f" ] && [ ! -s "$logs/$f" ] || fail "no new empty $f after the rotation"
+    [ "$(stat -c %a "$logs/$f")" = 640 ] || fail "the new $f has mode $(stat -c %a "$logs/$f"), not 640"
+  done
+  fresh_logs
+  rotate
+  ls "$logs" | grep -q 'LOG\.2' && fail "rotated again on the same day: $(ls "$logs")"
+  cmp -s "$src/examples/UPLOADS.LOG" "$logs/UPLOADS.LOG" || fail "the live log changed without a rotation"
+  # Rotated by hand (-f) until one more than the count: each newest one is
+  # cleaned, the older ones gzipped and cleaned, and only the count kept.
+  n=1
+  while [ $n -le "$count" ]; do
+    fresh_logs
+    rotate -f
+    n=$((n + 1))
+  done
+  cleaned "$logs" .1
+  for f in UPLOADS.LOG DOWNLOAD.LOG; do
+    i=2
+    while [ $i -le "$count" ]; do
+      gzip -dc "$logs/$f.$i.gz" | cmp -s - "$board/want/clean/$f" || fail "$f.$i.gz is not the cleaned log"
+      i=$((i + 1))
+    done
+    [ ! -e "$logs/$f.$i.gz" ] || fail "$f.$i.gz kept: more than $count rotated logs"
+  done
+  ;;
+synchronet)
+  command -v node >/dev/null || skip "node is not installed (package nodejs): the module is run under it"
+  errors=$logs/tx_view.err
+  configured tx_view.js "$board/tx_view.js" "s|^var TX_VIEW = .*|var TX_VIEW = \"$view\";|" \
+    "s|^var LOGS = .*|var LOGS = \"$logs\";|" "s|^var TXT = .*|var TXT = \"$board/txt\";|" \
+    "s|^var ERRORS = .*|var ERRORS = \"$errors\";|"
+  hostile="Al O'Vor \$(touch $board/ran) \`touch $board/ran\` \"x\""
+  want_page al "Al Vorquist"
+  want_page hostile "$hostile"
+  # node, the caller's terminal, the user's name, the page shown.
+  while IFS='|' read -r node terminal key name page; do
+    : >"$errors"
+    node "$src/tests/synchronet_stand_in.cjs" "$board/tx_view.js" "$node" "$terminal" "$name" \
+      >"$board/shown" 2>"$board/err" || fail "$key: the module failed: $(cat "$board/err")"
+    [ ! -s "$board/err" ] || fail "$key: $(cat "$board/err")"
+    printf 'exec stdout: \nexec stderr: \nerrorlevel: 0\nprintfile: %s P_NOATCODES\n' \
+      "$board/txt/node$node/TX_VIEW.$page" >"$board/want/shown"
+    cmp -s "$board/want/shown" "$board/shown" || fail "$key: the module did: $(cat "$board/shown")"
+    same_pages "$key" "$board/txt/node$node"
+    [ ! -e "$board/ran" ] || fail "$key: a command in the user's name was run"
+    [ "$(wc -l <"$errors")" -eq 1 ] || fail "$key: not one line in the error file: $(cat "$errors")"
+    sed -E "s/^$stamp //" "$errors" | grep -qxF "node $node user $name exit 0" ||
+      fail "$key: the error file's line is: $(cat "$errors")"
+  done <<CASES
+1|ansi|al|Al Vorquist|ANS
+2|plain|al|Al Vorquist|ASC
+1|ansi|hostile|$hostile|ANS
+CASES
+  # A failed run shows nothing and keeps TX_VIEW's report; the last
+  # caller's page is gone.
+  : >"$errors"
+  printf 'old page\r\n' >"$board/txt/node1/TX_VIEW.ANS"
+  rm "$logs/UPLOADS.LOG"
+  node "$src/tests/synchronet_stand_in.cjs" "$board/tx_view.js" 1 ansi "Al Vorquist" >"$board/shown" 2>&1 ||
+    fail "the module failed: $(cat "$board/shown")"
+  printf 'exec stdout: \nexec stderr: \nerrorlevel: 1\n' >"$board/want/shown"
+  cmp -s "$board/want/shown" "$board/shown" || fail "a failed run: the module did: $(cat "$board/shown")"
+  head -n 1 "$errors" | grep -Eqx "$stamp node 1 user Al Vorquist exit 1" ||
+    fail "a failed run: the error file's line is: $(head -n 1 "$errors")"
+  tr -d '\r' <"$errors" | grep -qF "Could not open $logs/UPLOADS.LOG" ||
+    fail "a failed run: the error file lacks the report: $(cat "$errors")"
+  ! grep -q 'old page' "$board/txt/node1/TX_VIEW.ANS" 2>/dev/null || fail "a failed run left the last page"
+  ;;
+windows-cmd)
+  # Windows paths of the scratch board, through Wine's drive Z:.
+  winpath() { printf 'Z:%s' "$1" | tr / '\\'; }
+  # The same, for the right side of a sed s command.
+  sedpath() { winpath "$1" | sed 's/\\/\\\\/g'; }
+  mkdir "$board/bin"
+  cp "$view" "$clean" "$board/bin/"
+  view=$board/bin/${view##*/} clean=$board/bin/${clean##*/}
+  errors=$logs/TX_VIEW.ERR
+  configured TX_DOOR.CMD "$board/TX_DOOR.CMD" "s|^set \"BIN=.*|set \"BIN=$(sedpath "$board/bin")\"\r|" \
+    "s|^set \"LOGS=.*|set \"LOGS=$(sedpath "$logs")\"\r|" "s|^set \"TXT=.*|set \"TXT=$(sedpath "$board/txt")\"\r|" \
+    "s|^set \"ERRORS=.*|set \"ERRORS=$(sedpath "$errors")\"\r|"
+  for d in node1 node2; do mv "$board/txt/$d" "$board/txt/$(echo $d | tr a-z A-Z)"; done
+  want_page al "Al Vorquist"
+  want_page al1 "Al"
+  cr=$(printf '\r')
+  # node, drop file, its line ends, the user's name on its lines, the page's
+  # key (or the exit code wanted).
+  while IFS='|' read -r node drop eol name key; do
+    case=$node-$drop-$eol-$key
+    if [ "$drop" = DOOR.SYS ]; then
+      door_sys "$board/$drop" "$node" "$name" GR "$eol"
+    else
+      first=${name%%/*} last=${name#*/}
+      printf 'BOARD\r\nSYSOP\r\nSYS\r\nOP\r\nCOM0\r\n0\r\n%s\r\n%s\r\nSpringfield\r\n1\r\n30\r\n60\r\n' \
+        "$first" "$last" >"$board/$drop"
+      name="$first${last:+ $last}"
+    fi
+    printf 'old page\r\n' >"$board/txt/NODE$node/TX_VIEW.ANS"
+    : >"$errors"
+    code=0
+    (cd "$board" && "$wine" cmd /c TX_DOOR.CMD "$node" "$(winpath "$board/$drop")") >"$board/out" 2>&1 || code=$?
+    [ ! -s "$board/out" ] || fail "$case: the caller was shown: $(cat "$board/out")"
+    ! grep -q 'old page' "$board/txt/NODE$node/TX_VIEW.ANS" 2>/dev/null || fail "$case: the last page is still there"
+    case $key in
+    exit*)
+      [ "$code" -eq "${key#exit}" ] || fail "$case: exit code $code, not ${key#exit}"
+      grep -Eq " node $node user .*exit ${key#exit}$cr\$" "$errors" || fail "$case: the error file: $(cat "$errors")"
+      ;;
+    *)
+      [ "$code" -eq 0 ] || fail "$case: exit code $code: $(cat "$errors")"
+      same_pages "$key" "$board/txt/NODE$node"
+      [ "$(wc -l <"$errors")" -eq 1 ] || fail "$case: not one line in the error file: $(cat "$errors")"
+      grep -q " node $node user $name exit 0$cr\$" "$errors" || fail "$case: the error file's line: $(cat "$errors")"
+      ;;
+    esac
+  done <<CASES
+1|DOOR.SYS|crlf|Al Vorquist|al
+2|DOOR.SYS|lf|Al Vorquist|al
+2|DORINFO1.DEF|crlf|Al/Vorquist|al
+1|DORINFO1.DEF|crlf|Al/|al1
+1|DOOR.SYS|crlf||exit1
+CASES
+  # A log that cannot be opened: TX_VIEW's report in the error file.
+  rm "$logs/UPLOADS.LOG"
+  door_sys "$board/DOOR.SYS" 1 "Al Vorquist" GR crlf
+  : >"$errors"
+  code=0
+  (cd "$board" && "$wine" cmd /c TX_DOOR.CMD 1 "$(winpath "$board/DOOR.SYS")") >"$board/out" 2>&1 || code=$?
+  [ "$code" -eq 1 ] || fail "a missing log: exit code $code, not 1"
+  [ ! -s "$board/out" ] || fail "a missing log: the caller was shown: $(cat "$board/out")"
+  tr -d '\r' <"$errors" | grep -qF "Could not open $(winpath "$logs")\\UPLOADS.LOG" ||
+    fail "a missing log: the error file lacks TX_VIEW's report: $(cat "$errors")"
+
+  # The command of TX_TASK.CMD's task, as Task Scheduler runs it.
+  fresh_logs
+  want_clean
+  task=$(tr -d '\r' <"$examples/TX_TASK.CMD" | sed -n 's/^schtasks .* \/TR "\(.*\)"$/\1/p')
+  [ -n "$task" ] || fail "TX_TASK.CMD makes no task with a command (/TR)"
+  task=$(printf '%s\n' "$task" | sed -e "s|C:\\\\BBS\\\\LOGS|$(sedpath "$logs")|g" -e "s|C:\\\\BBS\\\\BIN|$(sedpath "$board/bin")|g")
+  # Task Scheduler starts the program (cmd) with the rest as its arguments,
+  # which that cmd parses whole: && and >> are its own.
+  arguments=${task#cmd /c }
+  [ "$arguments" != "$task" ] || fail "the task's command is not cmd /c ...: $task"
+  printf '@echo off\r\ncmd /c "%s"\r\nexit /b %%ERRORLEVEL%%\r\n' "$arguments" >"$board/TASK.CMD"
+  (cd "$board" && "$wine" cmd /c TASK.CMD) >"$board/out" 2>&1 ||
+    fail "the task's command ended with exit code $?: $(cat "$board/TASK.CMD" "$board/out" "$logs/TX_CLEAN.OUT")"
+  cleaned "$logs"
+  tr -d '\r' <"$logs/TX_CLEAN.OUT" | grep -q 'DOWNLOAD.LOG' || fail "TX_CLEAN.OUT does not keep TX_CLEAN's text"
+  ;;
+*)
+  fail "unknown kind $kind"
+  ;;
+esac
+echo "$kind: the board's files work"
