@@ -15,7 +15,11 @@
 #           1 % of lines;
 #   alike   the same, but many names start with the user's first letters
 #           ("Al Vorquin", "Alan Voss", "Al Vorq").
-# And on two different 1 MiB logs, against grep -F and ripgrep.
+# And on two different 1 MiB logs, against grep -F and ripgrep. Then every
+# profile once more on one processor core (TX_VIEW is one thread; the core
+# is TX_BENCH_CORE, or the last one): TX_VIEW and ripgrep both confined to
+# it with taskset, beside the floor of any scan on that core, a program that
+# maps both logs and reads every byte once (bench/floor.cpp).
 #
 # Then the cost of the release build's hardening: the programs as built
 # (hardened) against the same sources built without it (-DTX_HARDEN=OFF, in
@@ -37,7 +41,7 @@ done
 
 scripts/install-deps.sh hyperfine time gawk ripgrep
 cmake --preset release >/dev/null
-cmake --build --preset release --target TX_VIEW TX_CLEAN gen_log >/dev/null
+cmake --build --preset release --target TX_VIEW TX_CLEAN gen_log scan_floor >/dev/null
 plain=$(pwd)/build/bench-unhardened
 cmake --preset release -B "$plain" -DTX_HARDEN=OFF -DTX_BUILD_TESTS=OFF >/dev/null
 cmake --build "$plain" --target TX_VIEW TX_CLEAN >/dev/null
@@ -70,6 +74,22 @@ view_profile rare rare1g rare1g_b "$runs"
 view_profile unlike unlike1g unlike1g_b "$runs"
 view_profile alike alike1g alike1g_b "$runs"
 view_profile view1m log1m log1m_b $((runs * 6))
+
+# The same profiles on one processor core (TX_VIEW is one thread), with
+# ripgrep confined to the same core, against the floor of any scan there: a
+# program that maps both logs and reads every byte once (bench/floor.cpp).
+core=${TX_BENCH_CORE:-$(($(nproc) - 1))}
+one="taskset -c $core"
+core_profile() {
+  hyperfine -N --warmup 2 --runs "$4" --export-csv "$1-core.csv" \
+    --command-name TX_VIEW "$one $bin/viewer/TX_VIEW txt $2 $3 $name" \
+    --command-name "rg" "$one sh -c 'rg -F \"$name\" $2 $3 > out1'" \
+    --command-name "floor" "$one $bin/bench/scan_floor $2 $3"
+}
+core_profile rare rare1g rare1g_b "$runs"
+core_profile unlike unlike1g unlike1g_b "$runs"
+core_profile alike alike1g alike1g_b "$runs"
+core_profile view1m log1m log1m_b $((runs * 6))
 
 # TX_CLEAN rewrites its log, so each run gets a fresh copy, already on disk.
 clean="$bin/stripper/TX_CLEAN copy.log"
@@ -125,6 +145,15 @@ for profile in rare unlike alike view1m; do
       -v r1="$(median $profile.csv "rg -j1")" -v g="$(median $profile.csv "grep -F")" 'BEGIN {
     printf "TX_VIEW / rg, %-6s = %.2f   (goal at most 1.0)   / rg -j1 = %.2f   / grep -F = %.2f\n",
            p, v / r, v / r1, v / g
+  }'
+done
+for profile in rare unlike alike view1m; do
+  v=$(median $profile-core.csv TX_VIEW); r=$(median $profile-core.csv rg)
+  f=$(median $profile-core.csv floor)
+  echo "medians (s), one core ($core), TX_VIEW $profile: TX_VIEW $v | rg $r | floor $f"
+  awk -v p="$profile" -v v="$v" -v r="$r" -v f="$f" 'BEGIN {
+    printf "one core: TX_VIEW / rg, %-6s = %.2f   (goal at most 0.85)   TX_VIEW / floor = %.2f%s\n",
+           p, v / r, v / f, p == "rare" ? "   (goal at most 1.15)" : ""
   }'
 done
 echo "medians (s): TX_CLEAN $c | cp + sync $p | sed on 100 MiB $s"
