@@ -111,8 +111,11 @@ inline unsigned settle(const TextFinder& f, const char* at, unsigned cands, unsi
   return stops != 0 ? static_cast<unsigned>(__builtin_ctz(stops)) : width;
 }
 
-std::size_t scan_sse2(const TextFinder& f, const char* p, std::size_t n, std::size_t limit,
-                      char stop) {
+// With the first tried byte at offset 0 (first_at_0), the load of the
+// places' own bytes, which the stop test needs, serves it too.
+template <bool first_at_0>
+std::size_t scan_sse2_with(const TextFinder& f, const char* p, std::size_t n, std::size_t limit,
+                           char stop) {
   const std::size_t m = f.text.size();
   const __m128i vstop = _mm_set1_epi8(stop);
   const __m128i v1 = _mm_set1_epi8(f.text[f.at1]);
@@ -121,7 +124,8 @@ std::size_t scan_sse2(const TextFinder& f, const char* p, std::size_t n, std::si
   // A step takes 16 places below limit whose whole text lies inside the n bytes.
   for (; q + 16 <= limit && q + 16 + m - 1 <= n; q += 16) {
     const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + q));
-    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + q + f.at1));
+    const __m128i b =
+        first_at_0 ? a : _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + q + f.at1));
     const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + q + f.at2));
     const auto stops = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(a, vstop)));
     const auto cands = static_cast<unsigned>(
@@ -133,6 +137,12 @@ std::size_t scan_sse2(const TextFinder& f, const char* p, std::size_t n, std::si
   }
   return scan_bytes(f, p, n, q, limit, stop);
 }
+
+std::size_t scan_sse2(const TextFinder& f, const char* p, std::size_t n, std::size_t limit,
+                      char stop) {
+  return f.at1 == 0 ? scan_sse2_with<true>(f, p, n, limit, stop)
+                    : scan_sse2_with<false>(f, p, n, limit, stop);
+}
 #endif
 
 #if defined(TX_HAVE_AVX2_KERNEL)
@@ -140,15 +150,19 @@ __attribute__((target("avx2"))) inline __m256i avx2_load(const char* at) {
   return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
 }
 
-// Where both tried bytes stand, for the 32 places from at.
+// Where both tried bytes stand, for the 32 places from at, whose own bytes
+// are a: with the first tried byte at offset 0 (first_at_0), a serves it.
+template <bool first_at_0>
 __attribute__((target("avx2"))) inline __m256i avx2_pair(const TextFinder& f, const char* at,
-                                                         __m256i v1, __m256i v2) {
-  return _mm256_and_si256(_mm256_cmpeq_epi8(avx2_load(at + f.at1), v1),
-                          _mm256_cmpeq_epi8(avx2_load(at + f.at2), v2));
+                                                         __m256i a, __m256i v1, __m256i v2) {
+  const __m256i b = first_at_0 ? a : avx2_load(at + f.at1);
+  return _mm256_and_si256(_mm256_cmpeq_epi8(b, v1), _mm256_cmpeq_epi8(avx2_load(at + f.at2), v2));
 }
 
-__attribute__((target("avx2"))) std::size_t scan_avx2(const TextFinder& f, const char* p,
-                                                      std::size_t n, std::size_t limit, char stop) {
+template <bool first_at_0>
+__attribute__((target("avx2"))) std::size_t scan_avx2_with(const TextFinder& f, const char* p,
+                                                           std::size_t n, std::size_t limit,
+                                                           char stop) {
   const std::size_t m = f.text.size();
   const __m256i vstop = _mm256_set1_epi8(stop);
   const __m256i v1 = _mm256_set1_epi8(f.text[f.at1]);
@@ -158,10 +172,12 @@ __attribute__((target("avx2"))) std::size_t scan_avx2(const TextFinder& f, const
   std::size_t q = 0;
   // 64 places a step, with one test for all of them: mostly nothing stands.
   for (; q + 64 <= vec_end; q += 64) {
-    const __m256i s0 = _mm256_cmpeq_epi8(avx2_load(p + q), vstop);
-    const __m256i s1 = _mm256_cmpeq_epi8(avx2_load(p + q + 32), vstop);
-    const __m256i c0 = avx2_pair(f, p + q, v1, v2);
-    const __m256i c1 = avx2_pair(f, p + q + 32, v1, v2);
+    const __m256i a0 = avx2_load(p + q);
+    const __m256i a1 = avx2_load(p + q + 32);
+    const __m256i s0 = _mm256_cmpeq_epi8(a0, vstop);
+    const __m256i s1 = _mm256_cmpeq_epi8(a1, vstop);
+    const __m256i c0 = avx2_pair<first_at_0>(f, p + q, a0, v1, v2);
+    const __m256i c1 = avx2_pair<first_at_0>(f, p + q + 32, a1, v1, v2);
     const __m256i any = _mm256_or_si256(_mm256_or_si256(s0, s1), _mm256_or_si256(c0, c1));
     if (_mm256_testz_si256(any, any)) continue;
     const auto stops0 = static_cast<unsigned>(_mm256_movemask_epi8(s0));
@@ -178,15 +194,22 @@ __attribute__((target("avx2"))) std::size_t scan_avx2(const TextFinder& f, const
     }
   }
   for (; q + 32 <= vec_end; q += 32) {
-    const auto stops =
-        static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(avx2_load(p + q), vstop)));
-    const auto cands = static_cast<unsigned>(_mm256_movemask_epi8(avx2_pair(f, p + q, v1, v2)));
+    const __m256i a = avx2_load(p + q);
+    const auto stops = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(a, vstop)));
+    const auto cands =
+        static_cast<unsigned>(_mm256_movemask_epi8(avx2_pair<first_at_0>(f, p + q, a, v1, v2)));
     if ((stops | cands) != 0) {
       const unsigned at = settle(f, p + q, cands, stops, 32);
       if (at < 32) return q + at;
     }
   }
   return scan_sse2(f, p + q, n - q, limit - q, stop) + q;
+}
+
+std::size_t scan_avx2(const TextFinder& f, const char* p, std::size_t n, std::size_t limit,
+                      char stop) {
+  return f.at1 == 0 ? scan_avx2_with<true>(f, p, n, limit, stop)
+                    : scan_avx2_with<false>(f, p, n, limit, stop);
 }
 
 #endif
@@ -218,13 +241,23 @@ TextFinder make_finder(std::string_view text, ScanPath path) {
   f.text = text;
   f.kernel = kernel_of(path);
   if (f.kernel == nullptr) f.kernel = scan_portable;
+  // The second byte is the last one: names that start alike, a board's
+  // usual near-misses, differ most often at their ends.
+  f.at2 = text.size() - 1;
+  if (f.kernel != scan_portable) {
+    // A vector kernel loads each place's own bytes for the stop test: its
+    // first tried byte is the text's first, from that load, which costs
+    // less than a second load at the rarest byte's offset (two 1 GiB logs:
+    // a fifth of the time).
+    f.at1 = 0;
+    return f;
+  }
+  // The portable kernel leaves the search to memchr, for the rarest byte.
   const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
   for (std::size_t i = 1; i < text.size(); ++i)
     if (commonness(byte(i)) < commonness(byte(f.at1))) f.at1 = i;
-  // The second byte is the last one: names that start alike, a board's
-  // usual near-misses, differ most often at their ends. Where the rarest
-  // byte is the last, the second is the rarest of the others.
-  f.at2 = text.size() - 1;
+  // Where the rarest byte is the last, the second is the rarest of the
+  // others.
   if (f.at2 == f.at1 && f.at1 > 0) {
     f.at2 = 0;
     for (std::size_t i = 1; i < f.at1; ++i)

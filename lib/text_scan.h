@@ -1,12 +1,13 @@
 // Finding a short text, such as a user's name, in a large run of bytes, and a
 // stop byte (the log's Ctrl-Z) in the same pass.
 //
-// Each place is first tried by two of the text's bytes, the two that are
-// rarest in log text, at their offsets in the text; only where both stand is
-// the text compared whole. The scan is done by one of several kernels: a
-// portable one, one with SSE2 (16 places at a time) and one with AVX2 (32 at
-// a time) where the processor has them. All give the same answers; the
-// fastest the processor runs is the default.
+// Each place is first tried by two of the text's bytes at their offsets in
+// the text, and only where both stand is the text compared whole: the vector
+// kernels try its first byte, from the load the stop test makes anyway, and
+// its last; the portable one its rarest byte in log text and its last. The scan is done by one of
+// several kernels: a portable one, one with SSE2 (16 places at a time) and one with AVX2 (32 at a
+// time) where the processor has them. All give the same answers; the fastest the processor runs is
+// the default.
 #pragma once
 
 #include <cstddef>
