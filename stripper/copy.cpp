@@ -126,7 +126,7 @@ void copy_lines(CopyCursor& c, Pass pass) {
 
 // The sample of the bytes in front of R.copy.done, from what the reader
 // holds where it can.
-void take_sample() {
+void take_sample(Rewrite& R) {
   const CopyCursor& c = R.copy;
   R.sample_len = static_cast<std::size_t>(std::min<std::uint64_t>(c.done, sizeof R.sample));
   const std::uint64_t from = c.done - R.sample_len;
@@ -140,8 +140,8 @@ void take_sample() {
 
 }  // namespace
 
-void start_copy(std::uint64_t unchanged) {
-  attach_out(R.OUT, create_copy(), OBUF, sizeof OBUF, kWriteTemp, kCloseTemp);
+void start_copy(Rewrite& R, std::uint64_t unchanged) {
+  attach_out(R.OUT, create_copy(R), OBUF, sizeof OBUF, kWriteTemp, kCloseTemp);
   R.OUT.writeback_step = 8 << 20;  // the copy goes to disk while it is made
   // The lines in front of the first change go over as they stand.
   copy_range(R.log, 0, unchanged, R.OUT.file, kReadLog, kWriteTemp);
@@ -153,28 +153,28 @@ void start_copy(std::uint64_t unchanged) {
   R.copy.out = &R.OUT;
   R.copy.counts = true;
   R.copy.done = unchanged;
-  take_sample();
+  take_sample(R);
 }
 
-bool copy_more(Pass pass) {
+bool copy_more(Rewrite& R, Pass pass) {
   const std::uint64_t seen_before = R.seen;
-  check_sample();
+  check_sample(R);
   copy_lines(R.copy, pass);
-  take_sample();
+  take_sample(R);
   R.seen = std::max(R.seen, R.copy.in.seen);
   return R.seen > seen_before;
 }
 
-void copy_held_as_it_stands() {
+void copy_held_as_it_stands(Rewrite& R) {
   if (!R.copy.held) return;
   const std::uint64_t rest = file_info(R.log, kStatLog).size - R.copy.done;
   copy_bytes(R.copy, R.copy.done, rest);
   R.copy.done += rest;
   R.copy.held = false;
-  take_sample();
+  take_sample(R);
 }
 
-void check_sample() {
+void check_sample(Rewrite& R) {
   if (R.sample_len == 0) return;
   char now[sizeof R.sample];
   const std::uint64_t from = R.copy.done - R.sample_len;
@@ -183,7 +183,7 @@ void check_sample() {
     run_error(kLogChanged, kCheckLog);
 }
 
-void sync_copy() {
+void sync_copy(Rewrite& R) {
   flush_out(R.OUT);
   if (R.OUT.written != R.synced) {
     sync_file(R.OUT.file, kSyncTemp);
@@ -191,7 +191,7 @@ void sync_copy() {
   }
 }
 
-bool copy_matches_log() {
+bool copy_matches_log(Rewrite& R) {
   static char check_in[256 * 1024];
   static char check_out[sizeof OBUF];
   static_assert(sizeof check_out >= out_buffer_for(sizeof check_in));

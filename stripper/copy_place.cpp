@@ -50,7 +50,7 @@ void note_logs(const std::vector<std::string_view>& logs) {
   }
 }
 
-void remove_left_over_copies(Handle like) {
+void remove_left_over_copies(Rewrite& R, Handle like) {
   const std::string beside = dir_prefix(R.target);
   remove_left_over(beside, kCopyStem, g_logs, like);
   FileInfo here, there;
@@ -58,14 +58,14 @@ void remove_left_over_copies(Handle like) {
     remove_left_over("./", kCopyStem, g_logs, like);
 }
 
-void remove_copies_of_the_log() {
+void remove_copies_of_the_log(Rewrite& R) {
   add_named_file(g_logs, R.target);
   const Handle now = open_log(R.target, Accept::kRegularFileOnly);
-  remove_left_over_copies(now);
+  remove_left_over_copies(R, now);
   if (now != kNoHandle) close_file(now, kCloseLog);
 }
 
-Handle create_copy() {
+Handle create_copy(Rewrite& R) {
   if (R.id.device != current_dir_device(kStatCurrentDir))
     return create_named_copy(R.temp, dir_prefix(R.target));
   FileInfo tmp_log, named;
@@ -81,7 +81,7 @@ Handle create_copy() {
   return h;
 }
 
-void move_copy_beside() {
+void move_copy_beside(Rewrite& R) {
   flush_out(R.OUT);
   TempFile beside;
   const Handle h = create_named_copy(beside, dir_prefix(R.target));

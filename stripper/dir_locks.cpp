@@ -47,7 +47,7 @@ void unlock_dirs(DirLocks& locks) {
 
 }  // namespace
 
-void lock_and_open() {
+void lock_and_open(Rewrite& R) {
   // A log named through a symbolic link is rewritten where the link points.
   // Another run may have replaced the log, or the link been changed, while
   // this one waited: then it starts again with what the name leads to now, a
@@ -62,19 +62,19 @@ void lock_and_open() {
     R.log = open_log(s, Accept::kRegularFileOnly);
     if (R.log == kNoHandle) refuse(Refusal::kCannotOpen, s);
     R.id = file_info(R.log, kStatLog);
-    if (R.id.links > 1) decline();
+    if (R.id.links > 1) decline(R);
     const std::string now = resolved_path(s, kResolveLog, Missing::kAllowed);
     FileInfo at_name;
     const bool leads_somewhere = path_info(R.target, at_name);
     if (now == R.target && leads_somewhere && same_file(at_name, R.id)) return;
-    if ((now == R.target && !leads_somewhere) || restarts == kMaxRestarts) decline();
+    if ((now == R.target && !leads_somewhere) || restarts == kMaxRestarts) decline(R);
     close_file(R.log, kCloseLog);
     R.log = kNoHandle;
     unlock_dirs(R.locks);
   }
 }
 
-void unlock_and_close() {
+void unlock_and_close(Rewrite& R) {
   if (R.log != kNoHandle) close_file(R.log, kCloseLog);
   R.log = kNoHandle;
   unlock_dirs(R.locks);

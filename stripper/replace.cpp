@@ -45,15 +45,15 @@ constexpr unsigned kLatePollUs = 50;
 // Stops the run unless the names still lead where the rewrite began: the
 // log's name to the file read, which has no other name and did not shrink,
 // and the temporary name to the copy.
-void check_names() {
+void check_names(Rewrite& R) {
   const FileInfo now = file_info(R.log, kStatLog);
   const FileInfo copy = file_info(R.OUT.file, kStatLog);
   FileInfo at_name, at_temp;
   if (!path_info(R.target, at_name) || !same_file(at_name, R.id) || now.size < R.copy.done ||
       !path_info(R.temp.path, at_temp) || !same_file(at_temp, copy))
     run_error(kLogChanged, kCheckLog);
-  check_sample();
-  if (now.links > 1) decline();
+  check_sample(R);
+  if (now.links > 1) decline(R);
 }
 
 bool times_differ(const FileInfo& a, const FileInfo& b) {
@@ -62,7 +62,7 @@ bool times_differ(const FileInfo& a, const FileInfo& b) {
 
 // True when a write after the moment at would change the log's times from
 // those of id: the last write lies further back than the file system's step.
-bool times_can_tell(const FileInfo& id, std::int64_t at) {
+bool times_can_tell(Rewrite& R, const FileInfo& id, std::int64_t at) {
   return at - std::max(id.modified_ns, id.changed_ns) >= time_step_ns(R.log, id);
 }
 
@@ -75,11 +75,11 @@ bool times_can_tell(const FileInfo& id, std::int64_t at) {
 // appends may go unnoticed: its write cannot be told from the door's. One
 // that writes in place while the log is read again is seen at the next look,
 // since the log's times then differ from those taken before the read.)
-bool check_copy() {
+bool check_copy(Rewrite& R) {
   const FileInfo now = file_info(R.log, kStatLog);
   if (R.checked_valid && !times_differ(now, R.checked)) return true;
   const bool appended = R.checked_valid && R.read_again && now.size > R.checked.size;
-  if (!appended && !copy_matches_log()) return false;
+  if (!appended && !copy_matches_log(R)) return false;
   R.checked = now;
   R.checked_valid = true;
   R.read_again = true;
@@ -91,15 +91,15 @@ bool check_copy() {
 // of every such writer; once one has let go, what it wrote is appended to the
 // new log, and a line it has not finished goes over as it stands, for it to
 // finish in the new log.
-void copy_late_lines() {
+void copy_late_lines(Rewrite& R) {
   wait_for_lease_break(kLateMs);
   if (!lease_broken()) return;
   append_from_now_on(R.OUT.file, kWriteTemp);
   do {
     const std::uint64_t deadline = now_ms() + kSettleMs;
     while (take_lease(R.log) == Lease::kWriterOpen && now_ms() < deadline) sleep_us(kLatePollUs);
-    copy_more(Pass::kMoreMayCome);
-    copy_held_as_it_stands();
+    copy_more(R, Pass::kMoreMayCome);
+    copy_held_as_it_stands(R);
     flush_out(R.OUT);
     wait_for_lease_break(kLateMs);
   } while (lease_broken());
@@ -107,9 +107,9 @@ void copy_late_lines() {
 
 }  // namespace
 
-void note_log_times() {
+void note_log_times(Rewrite& R) {
   R.checked = R.id;
-  R.checked_valid = times_can_tell(R.id, wall_clock_ns());
+  R.checked_valid = times_can_tell(R, R.id, wall_clock_ns());
 }
 
 namespace {
@@ -122,8 +122,8 @@ enum class Look { kReady, kNotYet, kChanged };
 // opens it now breaks the lease, which the run gives up at once. What came
 // since the copy was synced (lines a door appended meanwhile) goes over now;
 // it reaches the disk right after the rename. kReady leaves the lease held.
-Look look_with_lease(std::uint64_t& last_growth) {
-  if (copy_more(Pass::kMoreMayCome)) last_growth = now_ms();
+Look look_with_lease(Rewrite& R, std::uint64_t& last_growth) {
+  if (copy_more(R, Pass::kMoreMayCome)) last_growth = now_ms();
   if (R.copy.held) {
     const FileInfo now = file_info(R.log, kStatLog);
     const bool still = wall_clock_ns() - now.modified_ns >= std::int64_t{kQuietMs} * 1'000'000 ||
@@ -132,11 +132,11 @@ Look look_with_lease(std::uint64_t& last_growth) {
       drop_lease(R.log);
       return Look::kNotYet;
     }
-    copy_more(Pass::kLast);
+    copy_more(R, Pass::kLast);
   }
   // While the lease holds, nothing writes: the log's times now are those of
   // the bytes read now.
-  const bool unchanged = check_copy();
+  const bool unchanged = check_copy(R);
   if (!unchanged || lease_broken()) {
     drop_lease(R.log);
     return unchanged ? Look::kNotYet : Look::kChanged;
@@ -152,15 +152,15 @@ Look look_with_lease(std::uint64_t& last_growth) {
 // meantime are growth seen now, and the moment of quiet starts again. Once a
 // last line is taken as complete, the rename follows without another sync in
 // between, for a door to finish the line in the new log if it was not.
-Look look_without_lease(bool grew, std::uint64_t& last_growth) {
-  if (!check_copy()) return Look::kChanged;
+Look look_without_lease(Rewrite& R, bool grew, std::uint64_t& last_growth) {
+  if (!check_copy(R)) return Look::kChanged;
   if (grew || file_info(R.log, kStatLog).size != R.seen) {
     last_growth = now_ms();
     return Look::kNotYet;
   }
   if (R.copy.held) {
     if (now_ms() - last_growth < kQuietMs) return Look::kNotYet;
-    if (copy_more(Pass::kLast)) {
+    if (copy_more(R, Pass::kLast)) {
       last_growth = now_ms();
       return Look::kNotYet;
     }
@@ -171,7 +171,7 @@ Look look_without_lease(bool grew, std::uint64_t& last_growth) {
 // The copy put in the log's place: false when the rename cannot reach the
 // log from where the copy is, which is then moved beside the log (once) for
 // the next try.
-bool put_in_place(bool& moved) {
+bool put_in_place(Rewrite& R, bool& moved) {
   if (!open_files_can_be_replaced()) {
     // No writer is told of here, so the files are not needed again.
     close_out(R.OUT);
@@ -186,7 +186,7 @@ bool put_in_place(bool& moved) {
   // Beside the log, another file system is a real fault.
   if (moved) io_error(kReplaceLog);
   drop_lease(R.log);
-  move_copy_beside();
+  move_copy_beside(R);
   moved = true;
   return false;
 }
@@ -205,8 +205,8 @@ struct Wait {
 
 // What the log holds now, into the copy (without the lease); true when it
 // had grown.
-bool copy_growth(Wait& w) {
-  const bool grew = copy_more(Pass::kMoreMayCome);
+bool copy_growth(Rewrite& R, Wait& w) {
+  const bool grew = copy_more(R, Pass::kMoreMayCome);
   if (grew) w.last_growth = now_ms();
   return grew;
 }
@@ -214,45 +214,45 @@ bool copy_growth(Wait& w) {
 // One try at the replace: the copy on disk, a look at the log with the lease
 // or without, and the rename once the look finds the log settled.
 enum class Try { kReplaced, kChanged, kNotYet };
-Try try_replace(Wait& w, bool grew) {
-  sync_copy();
+Try try_replace(Rewrite& R, Wait& w, bool grew) {
+  sync_copy(R);
   const Lease lease = take_lease(R.log);
   if (lease == Lease::kWriterOpen) {
     if (w.writer_since == 0) w.writer_since = now_ms();
-    if (now_ms() - w.writer_since > kHeldOpenMs) decline();
+    if (now_ms() - w.writer_since > kHeldOpenMs) decline(R);
     return Try::kNotYet;
   }
   w.writer_since = 0;
-  const Look look = lease == Lease::kHeld ? look_with_lease(w.last_growth)
-                                          : look_without_lease(grew, w.last_growth);
+  const Look look = lease == Lease::kHeld ? look_with_lease(R, w.last_growth)
+                                          : look_without_lease(R, grew, w.last_growth);
   if (look != Look::kReady) return look == Look::kChanged ? Try::kChanged : Try::kNotYet;
   flush_out(R.OUT);
-  check_names();
+  check_names(R);
   if (lease == Lease::kHeld && lease_broken()) {
     drop_lease(R.log);
     return Try::kNotYet;
   }
-  if (!put_in_place(w.moved)) return Try::kNotYet;
-  if (lease == Lease::kHeld) copy_late_lines();
+  if (!put_in_place(R, w.moved)) return Try::kNotYet;
+  if (lease == Lease::kHeld) copy_late_lines(R);
   drop_lease(R.log);
-  if (R.OUT.file != kNoHandle) sync_copy();
+  if (R.OUT.file != kNoHandle) sync_copy(R);
   return Try::kReplaced;
 }
 
 }  // namespace
 
-bool settle_and_replace() {
+bool settle_and_replace(Rewrite& R) {
   Wait w;
   w.deadline = now_ms() + kSettleMs;
   w.last_growth = now_ms();
-  bool grew = copy_growth(w);
+  bool grew = copy_growth(R, w);
   // Readable by its owner only until now, when it holds the whole log.
   copy_owner_and_attributes(R.OUT.file, R.temp.path, R.log, R.target, R.id, kCopyAttributes);
   Try t;
-  while ((t = try_replace(w, grew)) == Try::kNotYet) {
+  while ((t = try_replace(R, w, grew)) == Try::kNotYet) {
     sleep_us(kPollUs);
-    if (now_ms() > w.deadline) decline();
-    grew = copy_growth(w);
+    if (now_ms() > w.deadline) decline(R);
+    grew = copy_growth(R, w);
   }
   return t == Try::kReplaced;
 }

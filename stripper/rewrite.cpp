@@ -13,9 +13,10 @@
 
 namespace tx::clean {
 
-Rewrite R;
-
 namespace {
+
+// The rewrite under way: one at a time, made afresh for each try.
+Rewrite g_rewrite;
 
 // How many times a rewrite starts again when the log was changed in place
 // (not only appended to) under its copy.
@@ -26,32 +27,32 @@ constexpr int kMaxRewrites = 3;
 // already held, and the copy is gone.
 enum class Rewritten { kDone, kChangedUnderIt };
 
-Rewritten rewrite_open_log() {
-  remove_left_over_copies(kNoHandle);
-  note_log_times();
-  const std::uint64_t unchanged = first_change();
+Rewritten rewrite_open_log(Rewrite& R) {
+  remove_left_over_copies(R, kNoHandle);
+  note_log_times(R);
+  const std::uint64_t unchanged = first_change(R);
   if (unchanged == kNone) {
     // Nothing to change: the log stays as it is, the same file.
-    remove_left_over_copies(R.log);
+    remove_left_over_copies(R, R.log);
     return Rewritten::kDone;
   }
-  start_copy(unchanged);
-  copy_more(Pass::kMoreMayCome);
-  sync_copy();  // the bulk of the copy on disk before the door is waited for
-  if (!settle_and_replace()) {
+  start_copy(R, unchanged);
+  copy_more(R, Pass::kMoreMayCome);
+  sync_copy(R);  // the bulk of the copy on disk before the door is waited for
+  if (!settle_and_replace(R)) {
     close_out(R.OUT);
     if (!remove_temp_file(R.temp)) io_error(kWriteTemp);
     return Rewritten::kChangedUnderIt;
   }
   if (R.OUT.file != kNoHandle) close_out(R.OUT);
   sync_dir_of(R.target, kSyncLogDir);
-  remove_copies_of_the_log();
+  remove_copies_of_the_log(R);
   return Rewritten::kDone;
 }
 
 }  // namespace
 
-void decline() { refuse(Refusal::kCannotOpen, R.s); }
+void decline(const Rewrite& R) { refuse(Refusal::kCannotOpen, R.s); }
 
 void STRIP(const std::string& s) {
   console_write("Stripping paths from " + shown_name(s));
@@ -59,11 +60,12 @@ void STRIP(const std::string& s) {
   // start again from the log as it is then.
   for (int rewrites = 1;; ++rewrites) {
     progress_start();
+    Rewrite& R = g_rewrite;
     R = Rewrite{};
     R.s = s;
-    lock_and_open();
-    const Rewritten done = rewrite_open_log();
-    unlock_and_close();
+    lock_and_open(R);
+    const Rewritten done = rewrite_open_log(R);
+    unlock_and_close(R);
     if (done == Rewritten::kDone) break;
     if (rewrites == kMaxRewrites) run_error(kLogChanged, kCheckLog);
   }

@@ -7,7 +7,8 @@
 //   replace.cpp    the wait for the door, the check and the replace
 // and below them what the rewrite needs of the system beyond the files both
 // programs use, by job: log_place.h, copy_system.h, guards.h, clocks.h.
-// The state of the rewrite under way is one plain struct, R.
+// The state of the rewrite under way is one plain struct, a Rewrite, which
+// STRIP makes for each log and hands to every step as R.
 #pragma once
 
 #include <cstdint>
@@ -69,40 +70,39 @@ struct Rewrite {
   bool checked_valid = false;
   bool read_again = false;  // the log has been read again against the copy
 };
-extern Rewrite R;
 
 // The log is left as it was: another program holds it open for writing, or
 // it has more names than the one given, which one rename cannot keep
 // together. Ends the run.
-[[noreturn]] void decline();
+[[noreturn]] void decline(const Rewrite& R);
 
 // ---- copy_place.cpp ------------------------------------------------------
 
 // Creates the copy (R.temp) and returns its handle.
-Handle create_copy();
+Handle create_copy(Rewrite& R);
 
 // Moves the copy beside the log, for a log that the rename cannot reach from
 // the current directory (another mount of the same file system).
-void move_copy_beside();
+void move_copy_beside(Rewrite& R);
 
 // Removes the copies that killed runs left in the places this run may put
 // its own: those marked as copies, and those that hold nothing but the first
 // bytes of like, the log as it now stands (kNoHandle: nothing at all). No
 // log this run was given is ever one of them.
-void remove_left_over_copies(Handle like);
+void remove_left_over_copies(Rewrite& R, Handle like);
 
 // The same once the log holds its stripped text, with the log as like: a
 // copy that a killed run made of it, unmarked where the file system keeps no
 // mark, is its start. The log in its new file counts as a log given from
 // now on.
-void remove_copies_of_the_log();
+void remove_copies_of_the_log(Rewrite& R);
 
 // ---- dir_locks.cpp -------------------------------------------------------
 
 // Locks the directories, then opens the log: R.target, R.locks, R.log, R.id.
-void lock_and_open();
+void lock_and_open(Rewrite& R);
 // Closes the log, where it is still open, and lets the locks go.
-void unlock_and_close();
+void unlock_and_close(Rewrite& R);
 
 // ---- unchanged.cpp -------------------------------------------------------
 
@@ -111,13 +111,13 @@ void unlock_and_close();
 // no line end at the end of the log. Everything before it comes out of the
 // rewrite byte for byte as it stands. kNone when nothing would change.
 inline constexpr std::uint64_t kNone = ~std::uint64_t{0};
-std::uint64_t first_change();
+std::uint64_t first_change(Rewrite& R);
 
 // ---- copy.cpp ------------------------------------------------------------
 
 // Creates the copy and puts the lines in front of unchanged into it as they
 // stand.
-void start_copy(std::uint64_t unchanged);
+void start_copy(Rewrite& R, std::uint64_t unchanged);
 
 // Copies what the log holds from R.copy.done on: every whole line, stripped,
 // and behind a Ctrl-Z every byte as it stands (the Ctrl-Z first, once
@@ -125,32 +125,32 @@ void start_copy(std::uint64_t unchanged);
 // later call (R.copy.held), unless this is the last pass: then it gets CR LF.
 // True when the log had bytes that no earlier look had seen.
 enum class Pass { kMoreMayCome, kLast };
-bool copy_more(Pass pass);
+bool copy_more(Rewrite& R, Pass pass);
 
 // A last line that is held goes over as it stands, for
 // the writer to finish in the new log.
-void copy_held_as_it_stands();
+void copy_held_as_it_stands(Rewrite& R);
 
 // Stops the run when the bytes in front of R.copy.done are no longer those
 // that were copied.
-void check_sample();
+void check_sample(Rewrite& R);
 
 // The copy, written so far, on disk.
-void sync_copy();
+void sync_copy(Rewrite& R);
 
 // True when the log still holds, up to R.copy.done, what the copy was made
 // from: it is read again and stripped against the copy.
-bool copy_matches_log();
+bool copy_matches_log(Rewrite& R);
 
 // ---- replace.cpp ---------------------------------------------------------
 
 // Notes the log's times as it was opened, against which later ones tell of
 // a writer.
-void note_log_times();
+void note_log_times(Rewrite& R);
 
 // Copies the rest of the log, waits until no writer has it open and it is
 // complete, checks it, and puts the copy in its place. False when the log
 // was changed in place meanwhile, for the rewrite to start again.
-bool settle_and_replace();
+bool settle_and_replace(Rewrite& R);
 
 }  // namespace tx::clean

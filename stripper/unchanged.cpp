@@ -39,7 +39,7 @@ std::uint64_t first_change_in(LogReader& r, std::uint64_t until) {
 
 }  // namespace
 
-std::uint64_t first_change() {
+std::uint64_t first_change(Rewrite& R) {
   LogReader& r = g_in;
   attach_reader(r, R.log, IBUF, sizeof IBUF);
   r.at_offsets = true;
