@@ -50,10 +50,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(i == want.size());
   }
 
-  // As a copy reads a log that grows: whole lines only, from offsets, up to
-  // a limit that stands anywhere (the log's end at the first look), then on
-  // from where the first pass stopped to the real end; the rest of a cut
-  // line comes in pieces. Together the two passes give every line once.
+  // The reader's side of reading a log that grows (copy_fuzz.cpp drives
+  // the copy itself): whole lines only, from offsets, up to a limit that
+  // stands anywhere (the log's end at the first look), then on from where
+  // the first pass stopped to the real end; the rest of a cut line comes in
+  // pieces. Together the two passes give every line once.
   // read_pass reads one pass, checking the lines against want from i on,
   // and keeps where the copy stands in done and skip_lf.
   const std::size_t limit = size < 3 ? bytes.size() : (bytes.size() * data[1]) / 255u;

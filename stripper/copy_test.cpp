@@ -13,8 +13,7 @@
 #include <vector>
 
 #include "files.h"
-#include "reference_lines.h"
-#include "reference_strip.h"
+#include "reference_copy.h"
 #include "rewrite.h"
 #include "temp_dir.h"
 
@@ -22,23 +21,12 @@ namespace tx::clean {
 namespace {
 
 using txtest::read_file;
+using txtest::reference_copy;
 using txtest::TempDir;
 using txtest::write_file;
 
 constexpr std::size_t kRead = 256 * 1024;      // the copy's read buffer
 const std::string kHead = "01-Jan-93 12:00 ";  // a line's date and time
-
-// What the rewrite makes of a log, line by line by the plain references: each
-// line stripped and ended in CR LF, and behind a Ctrl-Z every byte as it
-// stands, the Ctrl-Z first, where anything follows it.
-std::string reference_copy(const std::string& log) {
-  std::string out;
-  for (const txtest::RefLine& l : txtest::reference_lines(log))
-    out += txtest::reference_strip(l.text) + "\r\n";
-  const std::size_t z = log.find('\x1a');
-  if (z != std::string::npos && z + 1 < log.size()) out += log.substr(z);
-  return out;
-}
 
 // A log of lines that fills up to about at, then the bytes seam, so that seam
 // stands at offset at.
