@@ -105,6 +105,30 @@ void copy_late_lines(Rewrite& R) {
   } while (lease_broken());
 }
 
+// Without a lease nothing tells of a writer that looked the log's name up
+// just before the rename: the old log is watched for a moment after it, and
+// what such a writer put there is appended to the new log as under the
+// lease, a line it has not finished as it stands. The watch ends once the
+// old log has been still for kLateMs (at most kSettleMs in all).
+void copy_late_lines_unleased(Rewrite& R) {
+  if (R.log == kNoHandle) return;  // closed for the rename: no writer had it open
+  bool appending = false;
+  const std::uint64_t end = now_ms() + kSettleMs;
+  for (std::uint64_t still_since = now_ms(); now_ms() - still_since < kLateMs && now_ms() < end;) {
+    if (file_info(R.log, kStatLog).size == R.seen) {
+      sleep_us(kLatePollUs);
+      continue;
+    }
+    if (!appending) append_from_now_on(R.OUT.file, kWriteTemp);
+    appending = true;
+    copy_more(R, Pass::kMoreMayCome);
+    copy_held_as_it_stands(R);
+    flush_out(R.OUT);
+    R.seen = std::max(R.seen, R.copy.done);
+    still_since = now_ms();
+  }
+}
+
 }  // namespace
 
 void note_log_times(Rewrite& R) {
@@ -233,7 +257,10 @@ Try try_replace(Rewrite& R, Wait& w, bool grew) {
     return Try::kNotYet;
   }
   if (!put_in_place(R, w.moved)) return Try::kNotYet;
-  if (lease == Lease::kHeld) copy_late_lines(R);
+  if (lease == Lease::kHeld)
+    copy_late_lines(R);
+  else
+    copy_late_lines_unleased(R);
   drop_lease(R.log);
   if (R.OUT.file != kNoHandle) sync_copy(R);
   return Try::kReplaced;

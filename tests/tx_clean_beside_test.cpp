@@ -186,6 +186,37 @@ TEST(TxCleanBeside, ALogHeldOpenWithoutALease) {
   EXPECT_EQ(check.exit_code, 0) << check.out;
 }
 
+// Without a lease, a door that looked the log's name up in the moment
+// before the rename writes its line into the old log, just before the
+// rename or just after it: the run looks at the old log again after the
+// rename, and the line goes to the end of the new log.
+TEST(TxCleanBeside, ALineWrittenIntoTheOldLogAsItIsReplacedWithoutALease) {
+  std::string why;
+  const std::vector<std::string> user = as_another_user(why);
+  if (!why.empty()) GTEST_SKIP() << why;
+  if (programs_sanitized()) GTEST_SKIP() << "a preloaded library cannot run beside the sanitizer";
+  if (const std::string no = fiu_cannot_act_on(TX_CLEAN_PROGRAM); !no.empty())
+    GTEST_SKIP() << "a preloaded library cannot act here either: " << no;
+  constexpr long kBase = 2000;
+  for (const char* when : {"before", "after"}) {
+    TempDir dir;
+    write_base(dir, "UP.LOG", kBase);
+    open_to_all(dir, "UP.LOG");
+    std::vector<std::string> wrapper = user;
+    for (const std::string& w :
+         {std::string("/usr/bin/env"), std::string("LD_PRELOAD=") + LATE_WRITER_LIBRARY,
+          "TX_LATE_LOG=" + fs::canonical(dir.file("UP.LOG")).string(),
+          "TX_LATE_LINE=" + kHead + "C:\\DOOR\\LATE.ZIP - Door\r\n",
+          std::string("TX_LATE_WHEN=") + when})
+      wrapper.push_back(w);
+    const RunResult r = run_wrapped(wrapper, TX_CLEAN_PROGRAM, {"UP.LOG"}, dir.path());
+    EXPECT_EQ(r.exit_code, 0) << when << ": " << r.err;
+    EXPECT_TRUE(read_file(dir.file("UP.LOG")) ==
+                stripped_base(kBase) + kHead + "LATE.ZIP - Door\r\n")
+        << when << ": the line written in the moment of the rename is not at the log's end";
+  }
+}
+
 // Without a lease, on a disk whose every sync takes long, a door that writes
 // each line in pieces with pauses shorter than the moment of quiet TX_CLEAN
 // waits for: pieces that come while the copy is synced are seen as the log
