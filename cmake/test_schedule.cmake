@@ -35,6 +35,7 @@ set(tx_kinds door signals kills rotation)
 set(tx_kind_door
     TxCleanBeside.ALogHeldOpenForWritingIsLeftAsItIs
     TxCleanBeside.ALogHeldOpenWithoutALease
+    TxCleanBeside.ADoorWritingEveryFewMillisecondsWithoutALease
     TxCleanBeside.ADoorAppendingToALargeLogIsFollowed
     TxCleanBeside.ADoorIsNeverHeldUpByTheDisk
     TxClean.ALogHeldOpenByAnotherProgram)

@@ -74,6 +74,15 @@ void copy_owner_and_attributes(Handle copy, const std::string& copy_path, Handle
       errno != EPERM)
     io_error(site);
   struct error_context quiet = {quiet_error, quiet_quote, quiet_quote_free};
+  // Other extended attributes (user attributes, security labels), while the
+  // copy is still writable by its owner: a user attribute needs write
+  // access, and the log's rights may be read-only. A log with none, or a
+  // file system without them, has nothing to copy.
+  errno = 0;
+  if (::attr_copy_fd(log_path.c_str(), from, copy_path.c_str(), fd, copy_other_attribute, &quiet) !=
+          0 &&
+      errno != ENOTSUP && errno != 0)
+    io_error(site);
   // The permission bits with the access control list, if the log has one.
   errno = 0;
   if (::perm_copy_fd(log_path.c_str(), from, copy_path.c_str(), fd, &quiet) != 0) io_error(site);
@@ -81,13 +90,6 @@ void copy_owner_and_attributes(Handle copy, const std::string& copy_path, Handle
   // permission bits are the log's own, so an access control list's mask
   // stays as it was.
   if ((id.attributes & 07000) != 0 && ::fchmod(fd, static_cast<mode_t>(id.attributes)) != 0)
-    io_error(site);
-  // Other extended attributes (user attributes, security labels). A log with
-  // none, or a file system without them, has nothing to copy.
-  errno = 0;
-  if (::attr_copy_fd(log_path.c_str(), from, copy_path.c_str(), fd, copy_other_attribute, &quiet) !=
-          0 &&
-      errno != ENOTSUP && errno != 0)
     io_error(site);
 }
 

@@ -13,6 +13,7 @@
 #include <ctime>
 #include <string>
 
+#include "clocks.h"
 #include "guards.h"
 
 namespace tx {
@@ -125,6 +126,33 @@ void unlock_dir(Handle lock) {
   if (lock != kNoHandle) ::close(static_cast<int>(lock));
 }
 
+namespace {
+
+// The look through /proc reads every process's descriptors, which takes
+// long beside a busy board: a look that saw no writer stands for
+// kProcLookMs, so that the rewrite's rounds stay short enough for a door
+// that writes every few milliseconds to leave it a moment of quiet. A door
+// that holds the log open is seen at the next look; one that opens it for
+// each line is not waited for (the old file is watched after the rename).
+constexpr std::uint64_t kProcLookMs = 250;
+
+bool writer_seen_unleased(int log) {
+  static std::uint64_t looked_at = 0;
+  static struct stat looked_for {};
+  struct stat id {};
+  if (::fstat(log, &id) != 0) return false;
+  const std::uint64_t now = now_ms();
+  if (looked_at != 0 && id.st_dev == looked_for.st_dev && id.st_ino == looked_for.st_ino &&
+      now - looked_at < kProcLookMs)
+    return false;
+  if (writer_seen_in_proc(log)) return true;
+  looked_at = now;
+  looked_for = id;
+  return false;
+}
+
+}  // namespace
+
 Lease take_lease(Handle log) {
   handle_lease_breaks();
   const int fd = static_cast<int>(log);
@@ -137,7 +165,7 @@ Lease take_lease(Handle log) {
   // lease this file (another owner) or its file system has no leases; then
   // the writers that can be seen are looked for.
   if (e == EAGAIN || e == EBUSY) return Lease::kWriterOpen;
-  return writer_seen_in_proc(fd) ? Lease::kWriterOpen : Lease::kUnavailable;
+  return writer_seen_unleased(fd) ? Lease::kWriterOpen : Lease::kUnavailable;
 }
 
 bool lease_broken() { return g_lease_broken != 0; }

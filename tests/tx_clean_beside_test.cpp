@@ -217,6 +217,36 @@ TEST(TxCleanBeside, ALineWrittenIntoTheOldLogAsItIsReplacedWithoutALease) {
   }
 }
 
+// Without a lease, beside a door of the same user that opens the log for
+// each piece of a line, a piece every 1.5 ms: a run's rounds stay short
+// enough to find a moment of quiet (the look through /proc for a writer
+// that holds the log open is not made at every round), and the log is
+// rewritten while the door goes on. Every line ends up in the log once.
+TEST(TxCleanBeside, ADoorWritingEveryFewMillisecondsWithoutALease) {
+  std::string why;
+  const std::vector<std::string> user = as_another_user(why);
+  if (!why.empty()) GTEST_SKIP() << why;
+  // The door writes for 12 s, longer than a run waits for quiet (10 s).
+  constexpr long kBase = 20000, kLines = 4000;
+  TempDir dir;
+  write_base(dir, "UP.LOG", kBase);
+  open_to_all(dir, "UP.LOG");
+  const int writer =
+      spawn_wrapped(user, DOOR_STANDIN_PROGRAM,
+                    {"two-pieces", "UP.LOG", std::to_string(kLines), "3000"}, dir.path());
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const RunResult r = run_wrapped(user, TX_CLEAN_PROGRAM, {"UP.LOG"}, dir.path());
+  char last[32];
+  std::snprintf(last, sizeof last, "D%06ld", kLines - 1);
+  const bool door_still_writing = read_file(dir.file("UP.LOG")).find(last) == std::string::npos;
+  EXPECT_EQ(wait_program(writer).exit_code, 0);
+  const RunResult check =
+      door({"check", "UP.LOG", std::to_string(kBase), std::to_string(kLines)}, dir.path());
+  EXPECT_EQ(check.exit_code, 0) << check.out;
+  if (!door_still_writing) GTEST_SKIP() << "the door finished before the run did";
+  EXPECT_EQ(r.exit_code, 0) << "the log was left to the door: " << r.err;
+}
+
 // Without a lease, on a disk whose every sync takes long, a door that writes
 // each line in pieces with pauses shorter than the moment of quiet TX_CLEAN
 // waits for: pieces that come while the copy is synced are seen as the log
@@ -531,6 +561,29 @@ TEST(TxCleanBeside, KeepsTheAccessControlListAndAttributes) {
   EXPECT_EQ(command_output("getfacl -cn " + log), acl_before);
   EXPECT_EQ(command_output("getfattr --absolute-names --only-values -n user.door " + log), "node1");
   EXPECT_EQ(fs::status(log).permissions(), fs::perms(0660)) << "the mask stays rw";
+}
+
+// A read-only log of its owner's, with a user attribute, cleaned by that
+// owner: the copy takes the attribute while it may still be written, then
+// the log's rights.
+TEST(TxCleanBeside, AReadOnlyLogOfTheUsersOwnKeepsItsAttributes) {
+  std::string why;
+  const std::vector<std::string> user = as_another_user(why);
+  if (!why.empty()) GTEST_SKIP() << why;
+  if (!have_command("setfattr")) GTEST_SKIP() << "setfattr (Debian package attr) is not installed";
+  TempDir dir;
+  fs::permissions(dir.path(), fs::perms::all);
+  write_base(dir, "UP.LOG", 10);
+  const std::string log = dir.file("UP.LOG");
+  if (std::system(("setfattr -n user.door -v node1 " + log).c_str()) != 0)
+    GTEST_SKIP() << "this file system takes no user attributes";
+  ASSERT_TRUE(set_owner(log, 65534, 65534));
+  fs::permissions(log, fs::perms(0444));
+  const RunResult r = run_wrapped(user, TX_CLEAN_PROGRAM, {"UP.LOG"}, dir.path());
+  EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+  EXPECT_EQ(read_file(log), stripped_base(10));
+  EXPECT_EQ(command_output("getfattr --absolute-names --only-values -n user.door " + log), "node1");
+  EXPECT_EQ(fs::status(log).permissions(), fs::perms(0444));
 }
 
 // A log whose directory is mounted a second time (a bind mount) is reached
