@@ -155,35 +155,49 @@ void open_to_all(const TempDir& dir, const std::string& log) {
   fs::permissions(dir.file(log), fs::perms(0666));
 }
 
+// One run of TX_CLEAN as user, beside a door of the same user that writes
+// lines to a root-owned log of base lines in mode, one every interval_us;
+// what the run gave, whether the door was still writing when it ended, and
+// the door's check of the log once it is done.
+struct BesideADoor {
+  RunResult run;
+  bool door_still_writing = false;
+  RunResult check;
+};
+BesideADoor run_beside_a_door(const std::vector<std::string>& user, const TempDir& dir,
+                              const char* mode, long base, long lines, long interval_us) {
+  write_base(dir, "UP.LOG", base);
+  open_to_all(dir, "UP.LOG");
+  const int writer = spawn_wrapped(
+      user, DOOR_STANDIN_PROGRAM,
+      {mode, "UP.LOG", std::to_string(lines), std::to_string(interval_us)}, dir.path());
+  std::this_thread::sleep_for(std::chrono::milliseconds(250));
+  BesideADoor b;
+  b.run = run_wrapped(user, TX_CLEAN_PROGRAM, {"UP.LOG"}, dir.path());
+  char last[32];
+  std::snprintf(last, sizeof last, "D%06ld", lines - 1);
+  b.door_still_writing = read_file(dir.file("UP.LOG")).find(last) == std::string::npos;
+  EXPECT_EQ(wait_program(writer).exit_code, 0);
+  b.check = door({"check", "UP.LOG", std::to_string(base), std::to_string(lines)}, dir.path());
+  return b;
+}
+
 // Without a lease, a door that keeps the log open is seen among the
 // processes the run may look at, and the log is left to it as with a
 // lease: the door's lines would otherwise go into the old file after the
 // rename.
 TEST(TxCleanBeside, ALogHeldOpenWithoutALease) {
   std::string why;
-  std::vector<std::string> user = as_another_user(why);
+  const std::vector<std::string> user = as_another_user(why);
   if (!why.empty()) GTEST_SKIP() << why;
   if (!fs::is_directory("/proc/self/fd")) GTEST_SKIP() << "needs /proc";
-  constexpr long kBase = 2000, kLines = 1500;
   TempDir dir;
-  write_base(dir, "UP.LOG", kBase);
-  open_to_all(dir, "UP.LOG");
-  const int writer =
-      spawn_wrapped(user, DOOR_STANDIN_PROGRAM,
-                    {"held-open", "UP.LOG", std::to_string(kLines), "4000"}, dir.path());
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  const RunResult r = run_wrapped(user, TX_CLEAN_PROGRAM, {"UP.LOG"}, dir.path());
-  char last[32];
-  std::snprintf(last, sizeof last, "D%06ld", kLines - 1);
-  const bool door_still_writing = read_file(dir.file("UP.LOG")).find(last) == std::string::npos;
-  EXPECT_EQ(wait_program(writer).exit_code, 0);
-  if (!door_still_writing) GTEST_SKIP() << "the door finished before TX_CLEAN looked";
-  EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
-  EXPECT_NE(r.err.find("Could not open UP.LOG\r\n"), std::string::npos) << r.err;
+  const BesideADoor b = run_beside_a_door(user, dir, "held-open", 2000, 1500, 4000);
+  if (!b.door_still_writing) GTEST_SKIP() << "the door finished before TX_CLEAN looked";
+  EXPECT_EQ(b.run.exit_code, 1) << b.run.out << b.run.err;
+  EXPECT_NE(b.run.err.find("Could not open UP.LOG\r\n"), std::string::npos) << b.run.err;
   EXPECT_FALSE(file_exists(dir.file("TMP.LOG")));
-  const RunResult check =
-      door({"check", "UP.LOG", std::to_string(kBase), std::to_string(kLines)}, dir.path());
-  EXPECT_EQ(check.exit_code, 0) << check.out;
+  EXPECT_EQ(b.check.exit_code, 0) << b.check.out;
 }
 
 // Without a lease, a door that looked the log's name up in the moment
@@ -227,24 +241,11 @@ TEST(TxCleanBeside, ADoorWritingEveryFewMillisecondsWithoutALease) {
   const std::vector<std::string> user = as_another_user(why);
   if (!why.empty()) GTEST_SKIP() << why;
   // The door writes for 12 s, longer than a run waits for quiet (10 s).
-  constexpr long kBase = 20000, kLines = 4000;
   TempDir dir;
-  write_base(dir, "UP.LOG", kBase);
-  open_to_all(dir, "UP.LOG");
-  const int writer =
-      spawn_wrapped(user, DOOR_STANDIN_PROGRAM,
-                    {"two-pieces", "UP.LOG", std::to_string(kLines), "3000"}, dir.path());
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  const RunResult r = run_wrapped(user, TX_CLEAN_PROGRAM, {"UP.LOG"}, dir.path());
-  char last[32];
-  std::snprintf(last, sizeof last, "D%06ld", kLines - 1);
-  const bool door_still_writing = read_file(dir.file("UP.LOG")).find(last) == std::string::npos;
-  EXPECT_EQ(wait_program(writer).exit_code, 0);
-  const RunResult check =
-      door({"check", "UP.LOG", std::to_string(kBase), std::to_string(kLines)}, dir.path());
-  EXPECT_EQ(check.exit_code, 0) << check.out;
-  if (!door_still_writing) GTEST_SKIP() << "the door finished before the run did";
-  EXPECT_EQ(r.exit_code, 0) << "the log was left to the door: " << r.err;
+  const BesideADoor b = run_beside_a_door(user, dir, "two-pieces", 20000, 4000, 3000);
+  EXPECT_EQ(b.check.exit_code, 0) << b.check.out;
+  if (!b.door_still_writing) GTEST_SKIP() << "the door finished before the run did";
+  EXPECT_EQ(b.run.exit_code, 0) << "the log was left to the door: " << b.run.err;
 }
 
 // Without a lease, on a disk whose every sync takes long, a door that writes
