@@ -240,6 +240,9 @@ TEST(TxCleanBeside, ADoorWritingEveryFewMillisecondsWithoutALease) {
   std::string why;
   const std::vector<std::string> user = as_another_user(why);
   if (!why.empty()) GTEST_SKIP() << why;
+  if (const char* launcher = std::getenv("TX_TEST_LAUNCHER"); launcher && *launcher)
+    GTEST_SKIP() << "a run through " << launcher << " has rounds of another length than the "
+                 << "program's own, which this door's pace is set against";
   // The door writes for 12 s, longer than a run waits for quiet (10 s).
   TempDir dir;
   const BesideADoor b = run_beside_a_door(user, dir, "two-pieces", 20000, 4000, 3000);
