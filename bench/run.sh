@@ -70,12 +70,7 @@ view_profile() {
     --command-name "rg -j1" "sh -c 'rg -j1 -F \"$name\" $2 $3 > out1'" \
     --command-name "grep -F" "sh -c 'LC_ALL=C grep -F \"$name\" $2 $3 > out1'"
 }
-view_profile rare rare1g rare1g_b "$runs"
-view_profile unlike unlike1g unlike1g_b "$runs"
-view_profile alike alike1g alike1g_b "$runs"
-view_profile view1m log1m log1m_b $((runs * 6))
-
-# The same profiles on one processor core (TX_VIEW is one thread), with
+# The same profile on one processor core (TX_VIEW is one thread), with
 # ripgrep confined to the same core, against the floor of any scan there: a
 # program that maps both logs and reads every byte once (bench/floor.cpp).
 core=${TX_BENCH_CORE:-$(($(nproc) - 1))}
@@ -86,10 +81,13 @@ core_profile() {
     --command-name "rg" "$one sh -c 'rg -F \"$name\" $2 $3 > out1'" \
     --command-name "floor" "$one $bin/bench/scan_floor $2 $3"
 }
-core_profile rare rare1g rare1g_b "$runs"
-core_profile unlike unlike1g unlike1g_b "$runs"
-core_profile alike alike1g alike1g_b "$runs"
-core_profile view1m log1m log1m_b $((runs * 6))
+for profile in "rare rare1g rare1g_b $runs" "unlike unlike1g unlike1g_b $runs" \
+               "alike alike1g alike1g_b $runs" "view1m log1m log1m_b $((runs * 6))"; do
+  # shellcheck disable=SC2086 # the profile's words: name, two logs, runs
+  view_profile $profile
+  # shellcheck disable=SC2086
+  core_profile $profile
+done
 
 # TX_CLEAN rewrites its log, so each run gets a fresh copy, already on disk.
 clean="$bin/stripper/TX_CLEAN copy.log"
