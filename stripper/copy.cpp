@@ -171,6 +171,7 @@ void copy_held_as_it_stands(Rewrite& R) {
   copy_bytes(R.copy, R.copy.done, rest);
   R.copy.done += rest;
   R.copy.held = false;
+  R.seen = std::max(R.seen, R.copy.done);
   take_sample(R);
 }
 

@@ -91,6 +91,14 @@ bool check_copy(Rewrite& R) {
 // of every such writer; once one has let go, what it wrote is appended to the
 // new log, and a line it has not finished goes over as it stands, for it to
 // finish in the new log.
+// What came into the old log since the rename, onto the end of the new one
+// (append_from_now_on), a line not finished as it stands.
+void copy_what_came(Rewrite& R) {
+  copy_more(R, Pass::kMoreMayCome);
+  copy_held_as_it_stands(R);
+  flush_out(R.OUT);
+}
+
 void copy_late_lines(Rewrite& R) {
   wait_for_lease_break(kLateMs);
   if (!lease_broken()) return;
@@ -98,9 +106,7 @@ void copy_late_lines(Rewrite& R) {
   do {
     const std::uint64_t deadline = now_ms() + kSettleMs;
     while (take_lease(R.log) == Lease::kWriterOpen && now_ms() < deadline) sleep_us(kLatePollUs);
-    copy_more(R, Pass::kMoreMayCome);
-    copy_held_as_it_stands(R);
-    flush_out(R.OUT);
+    copy_what_came(R);
     wait_for_lease_break(kLateMs);
   } while (lease_broken());
 }
@@ -121,10 +127,7 @@ void copy_late_lines_unleased(Rewrite& R) {
     }
     if (!appending) append_from_now_on(R.OUT.file, kWriteTemp);
     appending = true;
-    copy_more(R, Pass::kMoreMayCome);
-    copy_held_as_it_stands(R);
-    flush_out(R.OUT);
-    R.seen = std::max(R.seen, R.copy.done);
+    copy_what_came(R);
     still_since = now_ms();
   }
 }

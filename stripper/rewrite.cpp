@@ -28,14 +28,17 @@ constexpr int kMaxRewrites = 3;
 enum class Rewritten { kDone, kChangedUnderIt };
 
 Rewritten rewrite_open_log(Rewrite& R) {
-  remove_left_over_copies(R, kNoHandle);
   note_log_times(R);
   const std::uint64_t unchanged = first_change(R);
   if (unchanged == kNone) {
-    // Nothing to change: the log stays as it is, the same file.
+    // Nothing to change: the log stays as it is, the same file, and is what
+    // a killed run's copy of it holds the start of.
     remove_left_over_copies(R, R.log);
     return Rewritten::kDone;
   }
+  // Killed runs' copies that tell themselves for copies, before this run
+  // makes its own beside them.
+  remove_left_over_copies(R, kNoHandle);
   start_copy(R, unchanged);
   copy_more(R, Pass::kMoreMayCome);
   sync_copy(R);  // the bulk of the copy on disk before the door is waited for
