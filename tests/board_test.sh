@@ -172,6 +172,18 @@ file-size
 missing-log
 no-name
 CASES
+  # A node that is no number names no directory: nothing outside the nodes'
+  # own is removed or written.
+  mkdir -p "$board/outside"
+  printf 'keep\r\n' >"$board/outside/TX_VIEW.ANS"
+  : >"$errors"
+  code=0
+  sh "$door" "$drop" "1/../../outside" >"$board/out" 2>"$board/err" || code=$?
+  [ "$code" -eq 1 ] || fail "a node that is no number: exit code $code, not 1"
+  [ "$(cat "$board/outside/TX_VIEW.ANS")" = "$(printf 'keep\r')" ] ||
+    fail "a node that is no number: a file outside the nodes' directories was changed"
+  grep -qF "node 1/../../outside is no number" "$errors" ||
+    fail "a node that is no number: the error file says: $(cat "$errors")"
   ;;
 cron-line)
   want_clean

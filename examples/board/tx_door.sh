@@ -14,7 +14,8 @@
 # run-time error goes) and its standard error both go to ERRORS, which gets
 # one line a run (date, node, user, exit code) and, only when the run
 # failed, TX_VIEW's own text after it. The exit code is TX_VIEW's, or 1 when
-# the drop file gives no name or no node.
+# the drop file gives no name or no node, or a node that is no number (which
+# would name another directory than a node's).
 
 # Where the programs, the logs and the nodes' text directories are.
 TX_VIEW=/usr/local/bin/tx_view
@@ -40,6 +41,12 @@ said() { # exit-code [text]
   printf '%s node %s user %s exit %s\n' "$(date '+%Y-%m-%d %H:%M:%S')" "$node" "$name" "$1" >>"$ERRORS"
   [ -z "${2:-}" ] || printf '%s\n' "$2" >>"$ERRORS"
 }
+case $node in
+*[!0-9]*)
+  said 1 "node $node is no number"
+  exit 1
+  ;;
+esac
 txt=$TXT/node$node
 [ -z "$node" ] || rm -f "$txt/TX_VIEW.ANS" "$txt/TX_VIEW.ASC"
 if [ -z "$name" ] || [ -z "$node" ]; then
