@@ -159,8 +159,8 @@ echo "medians (s): TX_CLEAN on a clean log $cc | wc -l $w; the clean log replace
 echo "medians (s), 1 MiB: TX_CLEAN $c1 | without the last line end $c1o | cp + sync $p1"
 awk -v c="$c" -v p="$p" -v s="$s" -v cc="$cc" -v w="$w" -v c1="$c1" -v c1o="$c1o" -v p1="$p1" 'BEGIN {
   printf "TX_CLEAN / (cp + sync)                          = %.2f   (goal at most 1.0)\n", c / p
-  printf "TX_CLEAN / (cp + sync), 1 MiB                   = %.2f   (goal at most 2.0)\n", c1 / p1
-  printf "TX_CLEAN / (cp + sync), 1 MiB, no last line end = %.2f   (goal at most 2.0)\n", c1o / p1
+  printf "TX_CLEAN / (cp + sync), 1 MiB                   = %.2f   (goal at most 1.5)\n", c1 / p1
+  printf "TX_CLEAN / (cp + sync), 1 MiB, no last line end = %.2f   (goal at most 1.5)\n", c1o / p1
   printf "TX_CLEAN on a clean log / wc -l                 = %.2f   (goal at most 1.5)\n", cc / w
   printf "sed / TX_CLEAN, per byte                        = %.1f\n", (s * 10.24) / c
 }'
