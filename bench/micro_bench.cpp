@@ -10,7 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "log_reader.h"
+#include "line_reader.h"
+#include "log_search.h"
 #include "strip.h"
 #include "text_scan.h"
 
@@ -44,11 +45,11 @@ void BM_NextLine(benchmark::State& state) {
   std::vector<char> buf(static_cast<std::size_t>(state.range(0)));
   for (auto _ : state) {
     rewind(h);
-    tx::LogReader r;
-    tx::attach_reader(r, h, buf.data(), buf.size());
+    tx::LineReader r;
+    r.attach(h, buf.data(), buf.size());
     tx::LogLine line;
     std::size_t n = 0;
-    while (tx::next_line(r, line)) n += line.text.size();
+    while (r.next_line(line)) n += line.text.size();
     benchmark::DoNotOptimize(n);
   }
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(log.size()));
@@ -63,11 +64,11 @@ void BM_BlocksAndNameSearch(benchmark::State& state) {
   const std::string name = "Al Vorquist";
   for (auto _ : state) {
     rewind(h);
-    tx::LogReader r;
-    tx::attach_reader(r, h, buf.data(), buf.size());
+    tx::LineReader r;
+    r.attach(h, buf.data(), buf.size());
     tx::LogBlock block;
     std::size_t hits = 0;
-    while (tx::next_block(r, block)) {
+    while (r.next_block(block)) {
       const char* p = block.text.data();
       const char* end = p + block.text.size();
       while (const void* hit =
@@ -138,12 +139,12 @@ void BM_NextHit(benchmark::State& state) {
   const tx::TextFinder f = tx::make_finder("Al Vorquist");
   for (auto _ : state) {
     rewind(h);
-    tx::LogReader r;
-    tx::attach_reader(r, h, buf, sizeof buf);
-    if (mapped) tx::map_reader(r);
+    tx::LogSearch r;
+    r.attach(h, buf, sizeof buf);
+    if (mapped) r.map();
     tx::LogHit hit;
     std::size_t n = 0;
-    while (tx::next_hit(r, f, hit)) n += hit.text.size();
+    while (r.next_hit(f, hit)) n += hit.text.size();
     benchmark::DoNotOptimize(n);
   }
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(log.size()));

@@ -9,7 +9,8 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "log_reader.h"
+#include "line_reader.h"
+#include "log_search.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
@@ -19,17 +20,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<char> buf(cap);
 
   // Line by line.
-  tx::LogReader r;
-  tx::attach_reader(r, txfuzz::memory_log(bytes), buf.data(), buf.size());
+  tx::LineReader r;
+  r.attach(txfuzz::memory_log(bytes), buf.data(), buf.size());
   std::size_t i = 0;
   tx::LogLine line;
-  while (tx::next_line(r, line)) {
+  while (r.next_line(line)) {
     FUZZ_CHECK(i < want.size());
     FUZZ_CHECK(line.offset == want[i].offset);
     if (line.cut) {
       FUZZ_CHECK(want[i].text.size() >= cap);
       FUZZ_CHECK(line.text == std::string_view(want[i].text).substr(0, cap));
-      FUZZ_CHECK(tx::finish_cut_line(r) == want[i].text.size());
+      FUZZ_CHECK(r.finish_cut_line() == want[i].text.size());
     } else {
       FUZZ_CHECK(line.text == want[i].text);
     }
@@ -39,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // READLOGLINE gives the first 255 bytes of each.
   if (cap >= 255) {
-    tx::attach_reader(r, txfuzz::memory_log(bytes), buf.data(), buf.size());
+    r.attach(txfuzz::memory_log(bytes), buf.data(), buf.size());
     tx::ShortString BUFF;
     i = 0;
     while (tx::READLOGLINE(r, BUFF)) {
@@ -56,20 +57,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // the first pass stopped to the real end; the rest of a cut line comes in
   // pieces. Together the two passes give every line once.
   // read_pass reads one pass, checking the lines against want from i on,
-  // and keeps where the copy stands in done and skip_lf.
+  // and keeps where the copy stands in done.
   const std::size_t limit = size < 3 ? bytes.size() : (bytes.size() * data[1]) / 255u;
-  std::uint64_t done = 0;
-  bool skip_lf = false;
+  tx::ReadPlace done;
+  bool holding = false;
   const auto read_as_copy = [&](auto&& read_pass) {
-    tx::attach_reader(r, txfuzz::memory_log(bytes), buf.data(), buf.size());
-    r.at_offsets = true;
-    done = 0;
-    skip_lf = false;
+    r.attach_at_offsets(txfuzz::memory_log(bytes), buf.data(), buf.size());
+    done = {};
     i = 0;
-    for (int pass = 0; pass < 2 && !r.ctrlz; ++pass) {
-      r.limit = pass == 0 ? limit : bytes.size();
-      r.whole_lines = pass == 0;
-      tx::restart_reader(r, done, skip_lf);
+    for (int pass = 0; pass < 2 && !r.ended_at_ctrlz(); ++pass) {
+      r.set_limit(pass == 0 ? limit : bytes.size());
+      holding = pass == 0;
+      r.hold_back_last_line(holding);
+      r.restart(done);
       read_pass();
     }
     FUZZ_CHECK(i == want.size());
@@ -78,8 +78,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // back for the next pass.
   const auto rest_of_cut_line = [&](std::string& text) {
     std::string_view piece;
-    while (tx::next_piece(r, piece)) text += piece;
-    return !(r.whole_lines && r.last_end == tx::LineEnd::kNone && !r.ctrlz);
+    while (r.next_piece(piece)) text += piece;
+    return !(holding && r.last_end() == tx::LineEnd::kNone && !r.ended_at_ctrlz());
   };
 
   // Line by line, each line end as it stands in the bytes.
@@ -91,19 +91,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                                                          : tx::LineEnd::kLoneCR;
   };
   read_as_copy([&] {
-    while (tx::next_line(r, line)) {
+    while (r.next_line(line)) {
       std::string text(line.text);
       if (line.cut && !rest_of_cut_line(text)) break;
       FUZZ_CHECK(i < want.size());
       FUZZ_CHECK(line.offset == want[i].offset && text == want[i].text);
-      if (!line.cut && r.skip_lf) tx::settle_line_end(r);
+      if (!line.cut && r.lf_unknown()) r.settle_line_end();
       // A CR at the limit has its LF, if any, beyond it: that LF comes
       // as the start of the next pass.
       const std::size_t end = want[i].offset + want[i].text.size();
-      if (end + 2 <= r.limit || ending(want[i]) != tx::LineEnd::kCRLF)
-        FUZZ_CHECK(r.last_end == ending(want[i]));
-      done = r.buf_offset + r.pos;
-      skip_lf = r.skip_lf;
+      if (end + 2 <= r.limit() || ending(want[i]) != tx::LineEnd::kCRLF)
+        FUZZ_CHECK(r.last_end() == ending(want[i]));
+      done = r.place();
       ++i;
     }
   });
@@ -111,7 +110,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // In blocks, split again by the reference.
   read_as_copy([&] {
     tx::LogBlock block;
-    while (tx::next_block(r, block)) {
+    while (r.next_block(block)) {
       std::vector<std::string> texts;
       if (block.cut) {
         std::string text(block.text);
@@ -125,17 +124,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(i < want.size() && text == want[i].text);
         ++i;
       }
-      done = r.buf_offset + r.pos;
-      skip_lf = r.skip_lf;
+      done = r.place();
     }
   });
 
   // Blocks hold whole lines, and every line has its place in one.
-  tx::attach_reader(r, txfuzz::memory_log(bytes), buf.data(), buf.size());
+  r.attach(txfuzz::memory_log(bytes), buf.data(), buf.size());
   tx::LogBlock block;
   std::uint64_t counted = 0;
   i = 0;
-  while (tx::next_block(r, block)) {
+  while (r.next_block(block)) {
     if (block.cut) {
       ++counted;
       FUZZ_CHECK(i < want.size() && want[i].text.size() >= cap);
@@ -164,16 +162,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<char> hit_buf(tx::kMinHitBuffer + data[0] % 300u);
   for (const tx::ScanPath path : tx::available_scan_paths()) {
     const tx::TextFinder f = tx::make_finder(text, path);
-    tx::attach_reader(r, txfuzz::memory_log(bytes), hit_buf.data(), hit_buf.size());
-    r.count = true;
+    tx::LogSearch search;
+    search.attach(txfuzz::memory_log(bytes), hit_buf.data(), hit_buf.size());
+    search.count_lines();
     tx::LogHit hit;
     i = 0;
-    while (tx::next_hit(r, f, hit)) {
+    while (search.next_hit(f, hit)) {
       FUZZ_CHECK(i < carrying.size() && hit.offset == carrying[i]);
       ++i;
     }
     FUZZ_CHECK(i == carrying.size());
-    FUZZ_CHECK(r.lines == want.size());
+    FUZZ_CHECK(search.take_lines() == want.size());
   }
   return 0;
 }

@@ -13,7 +13,7 @@
 
 #include "file_map.h"
 #include "log_file_fixture.h"
-#include "log_reader.h"
+#include "log_search.h"
 #include "reference_lines.h"
 
 namespace tx {
@@ -154,15 +154,15 @@ struct Found {
 // that size.
 Found scan_with_reader(const std::string& log, std::string_view name, ScanPath path,
                        std::size_t cap, std::size_t window = 0) {
-  LogFileReader file(log, cap, window);
-  LogReader& r = file.reader();
-  r.count = true;
+  LogFileSearch file(log, cap, window);
+  LogSearch& r = file.search();
+  r.count_lines();
   const TextFinder f = make_finder(name, path);
   Found found;
   LogHit hit;
-  while (next_hit(r, f, hit))
+  while (r.next_hit(f, hit))
     found.hits.emplace_back(hit.offset, std::string(hit.text.substr(0, 255)));
-  found.lines = r.lines;
+  found.lines = r.take_lines();
   return found;
 }
 

@@ -22,7 +22,7 @@ void copy_bytes(CopyCursor& c, std::uint64_t offset, std::uint64_t length) {
   while (length > 0) {
     const std::size_t want =
         static_cast<std::size_t>(std::min<std::uint64_t>(length, sizeof g_raw));
-    const std::size_t n = read_at(c.in.file, g_raw, want, offset, kReadLogAt);
+    const std::size_t n = read_at(c.in.file(), g_raw, want, offset, kReadLogAt);
     if (n == 0) run_error(kLogChanged, kReadLogAt);
     write_bytes(*c.out, std::string_view(g_raw, n));
     offset += n;
@@ -58,9 +58,10 @@ bool copy_cut_line(CopyCursor& c, const LogLine& line, Pass pass) {
   StripScan scan;
   strip_feed(scan, line.text);
   std::string_view piece;
-  while (next_piece(c.in, piece)) strip_feed(scan, piece);
+  while (c.in.next_piece(piece)) strip_feed(scan, piece);
   const std::uint64_t length = scan.fed;
-  if (c.in.last_end == LineEnd::kNone && !c.in.ctrlz && pass != Pass::kLast) return false;
+  if (c.in.last_end() == LineEnd::kNone && !c.in.ended_at_ctrlz() && pass != Pass::kLast)
+    return false;
   const std::uint64_t cut = strip_cut(scan, length);
   if (cut == 0) {
     copy_bytes(c, line.offset, length);
@@ -76,15 +77,14 @@ bool copy_cut_line(CopyCursor& c, const LogLine& line, Pass pass) {
 // Behind a Ctrl-Z, every byte as it stands.
 void copy_as_it_stands(CopyCursor& c) {
   for (;;) {
-    const std::uint64_t limit = c.in.limit;
+    const std::uint64_t limit = c.in.limit();
     const std::size_t want =
         static_cast<std::size_t>(std::min<std::uint64_t>(sizeof g_raw, limit - c.done));
-    const std::size_t n = want == 0 ? 0 : read_at(c.in.file, g_raw, want, c.done, kReadLog);
-    c.in.seen = std::max(c.in.seen, c.done + n);
+    const std::size_t n = want == 0 ? 0 : read_at(c.in.file(), g_raw, want, c.done, kReadLog);
     if (n == 0) return;
-    if (c.ctrlz_pending) {
+    if (c.at == CopyAt::kCtrlZToCome) {
       write_bytes(*c.out, "\x1a");
-      c.ctrlz_pending = false;
+      c.at = CopyAt::kAsItStands;
     }
     write_bytes(*c.out, std::string_view(g_raw, n));
     c.done += n;
@@ -94,32 +94,30 @@ void copy_as_it_stands(CopyCursor& c) {
 // The lines of the log from c.done on; see copy_more.
 void copy_lines(CopyCursor& c, Pass pass) {
   c.held = false;
-  if (!c.ctrlz) {
-    LogReader& r = c.in;
-    restart_reader(r, c.done, c.skip_lf);
-    r.whole_lines = pass != Pass::kLast;
+  if (c.at == CopyAt::kLineStart || c.at == CopyAt::kAfterCR) {
+    LineReader& r = c.in;
+    r.restart({c.done, c.at == CopyAt::kAfterCR});
+    r.hold_back_last_line(pass != Pass::kLast);
     LogBlock block;
-    while (next_block(r, block)) {
+    while (r.next_block(block)) {
       if (block.cut) {
-        if (!copy_cut_line(c, LogLine{block.text, r.buf_offset, true}, pass)) {
+        if (!copy_cut_line(c, LogLine{block.text, block.offset, true}, pass)) {
           c.held = true;
           return;
         }
       } else {
         copy_block(c, block.text);
       }
-      c.done = r.buf_offset + r.pos;
-      c.skip_lf = r.skip_lf;
+      c.done = r.place().offset;
+      c.at = r.place().after_cr ? CopyAt::kAfterCR : CopyAt::kLineStart;
     }
-    if (!r.ctrlz) {
-      c.held = r.pos < r.end;
+    if (!r.ended_at_ctrlz()) {
+      c.held = r.holds_bytes();
       return;
     }
     // A Ctrl-Z ends the lines; the one it stands in was complete.
-    c.ctrlz = true;
-    c.ctrlz_pending = true;
-    c.skip_lf = false;
-    c.done = r.ctrlz_offset + 1;
+    c.at = CopyAt::kCtrlZToCome;
+    c.done = r.ctrlz_offset() + 1;
   }
   copy_as_it_stands(c);
 }
@@ -130,8 +128,8 @@ void take_sample(Rewrite& R) {
   const CopyCursor& c = R.copy;
   R.sample_len = static_cast<std::size_t>(std::min<std::uint64_t>(c.done, sizeof R.sample));
   const std::uint64_t from = c.done - R.sample_len;
-  if (from >= c.in.buf_offset && c.done <= c.in.buf_offset + c.in.end) {
-    std::memcpy(R.sample, c.in.buf + (from - c.in.buf_offset), R.sample_len);
+  if (const char* held = c.in.buffered(from, R.sample_len)) {
+    std::memcpy(R.sample, held, R.sample_len);
     return;
   }
   if (read_at(R.log, R.sample, R.sample_len, from, kReadLogAt) != R.sample_len)
@@ -148,8 +146,7 @@ void start_copy(Rewrite& R, std::uint64_t unchanged) {
   R.OUT.written = unchanged;
   R.unchanged = unchanged;
   R.copy = CopyCursor{};
-  attach_reader(R.copy.in, R.log, IBUF, sizeof IBUF);
-  R.copy.in.at_offsets = true;
+  R.copy.in.attach_at_offsets(R.log, IBUF, sizeof IBUF);
   R.copy.out = &R.OUT;
   R.copy.counts = true;
   R.copy.done = unchanged;
@@ -161,7 +158,8 @@ bool copy_more(Rewrite& R, Pass pass) {
   check_sample(R);
   copy_lines(R.copy, pass);
   take_sample(R);
-  R.seen = std::max(R.seen, R.copy.in.seen);
+  // Behind a Ctrl-Z the copy reads the log's bytes itself, up to done.
+  R.seen = std::max({R.seen, R.copy.in.seen(), R.copy.done});
   return R.seen > seen_before;
 }
 
@@ -202,9 +200,8 @@ bool copy_matches_log(Rewrite& R) {
   attach_out(against, R.OUT.file, check_out, sizeof check_out, kWriteTemp, kCloseTemp);
   against.compare = true;
   CopyCursor c;
-  attach_reader(c.in, R.log, check_in, sizeof check_in);
-  c.in.at_offsets = true;
-  c.in.limit = R.copy.done;
+  c.in.attach_at_offsets(R.log, check_in, sizeof check_in);
+  c.in.set_limit(R.copy.done);
   c.out = &against;
   // The lines the copy took as they stand, then the rest as the copy was
   // made, read only as far as the copy reaches.
@@ -213,7 +210,7 @@ bool copy_matches_log(Rewrite& R) {
   copy_lines(c, Pass::kLast);
   flush_out(against);
   return !against.differs && against.written == R.OUT.written &&
-         c.ctrlz_pending == R.copy.ctrlz_pending;
+         (c.at == CopyAt::kCtrlZToCome) == (R.copy.at == CopyAt::kCtrlZToCome);
 }
 
 }  // namespace tx::clean

@@ -18,25 +18,33 @@
 #include "copy_system.h"
 #include "guards.h"
 #include "handle.h"
+#include "line_reader.h"
 #include "log_place.h"
-#include "log_reader.h"
 #include "out_file.h"
 #include "temp_file.h"
 
 namespace tx::clean {
 
+// What stands at the place in the log up to which a copy holds it.
+enum class CopyAt {
+  kLineStart,    // a line starts there
+  kAfterCR,      // the line in front ended in a CR: an LF there is part of its line end
+  kCtrlZToCome,  // the lines ended at a Ctrl-Z in front of it, which the copy
+                 // writes once a byte follows it; the rest goes as it stands
+  kAsItStands,   // behind that Ctrl-Z, written: the rest goes as it stands
+};
+
 // Where a copy stands in the log, and where its lines go: the rewrite's own
 // copy, or the check that reads the log again against it.
 struct CopyCursor {
-  LogReader in;                // the log's lines
-  OutFile* out = nullptr;      // where the stripped lines go
-  bool counts = false;         // lines copied show in the running count
-  std::uint64_t done = 0;      // bytes of the log the copy holds
-  bool skip_lf = false;        // done follows a CR: an LF there is part of its line end
-  bool ctrlz = false;          // done lies behind a Ctrl-Z: the rest is copied as it stands
-  bool ctrlz_pending = false;  // that Ctrl-Z is still to be written (only when text follows)
-  // The bytes from done on are a last line whose line end is not whole yet:
-  // none, or a CR that ends the log, whose LF may still come.
+  LineReader in;           // the log's lines
+  OutFile* out = nullptr;  // where the stripped lines go
+  bool counts = false;     // lines copied show in the running count
+  std::uint64_t done = 0;  // bytes of the log the copy holds
+  CopyAt at = CopyAt::kLineStart;
+  // In front of a Ctrl-Z: the bytes from done on are a last line whose line
+  // end is not whole yet (none, or a CR that ends the log, whose LF may still
+  // come).
   bool held = false;
 };
 

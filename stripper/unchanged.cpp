@@ -12,57 +12,52 @@ namespace tx::clean {
 namespace {
 
 char IBUF[256 * 1024];
-LogReader g_in;
-
-std::uint64_t offset_of(const LogReader& r, const char* p) {
-  return r.buf_offset + static_cast<std::uint64_t>(p - r.buf);
-}
+LineReader g_in;
 
 // Line by line from the reader's place, a line start, up to until: the first
 // line that changes, or kNone once the reader stands at until (or the end of
 // a log without one).
-std::uint64_t first_change_in(LogReader& r, std::uint64_t until) {
+std::uint64_t first_change_in(LineReader& r, std::uint64_t until) {
   LogLine line;
-  while (next_line(r, line)) {
+  while (r.next_line(line)) {
     if (line.text.size() > kColonAt && line.text[kColonAt] == ':') return line.offset;
     if (line.cut) {
-      finish_cut_line(r);
-    } else if (r.skip_lf) {
-      settle_line_end(r);
+      r.finish_cut_line();
+    } else if (r.lf_unknown()) {
+      r.settle_line_end();
     }
-    if (r.last_end != LineEnd::kCRLF) return line.offset;
+    if (r.last_end() != LineEnd::kCRLF) return line.offset;
     progress_add(1);
-    if (r.buf_offset + r.pos >= until) return kNone;
+    if (r.place().offset >= until) return kNone;
   }
-  return r.ctrlz ? r.ctrlz_offset : kNone;
+  return r.ended_at_ctrlz() ? r.ctrlz_offset() : kNone;
 }
 
 }  // namespace
 
 std::uint64_t first_change(Rewrite& R) {
-  LogReader& r = g_in;
-  attach_reader(r, R.log, IBUF, sizeof IBUF);
-  r.at_offsets = true;
+  LineReader& r = g_in;
+  r.attach_at_offsets(R.log, IBUF, sizeof IBUF);
   std::uint64_t change = kNone;
   // Whole blocks of lines at a time, as long as they need no change; the
   // block where that is not sure is looked at line by line.
   LogBlock block;
-  while (change == kNone && next_block(r, block)) {
-    const std::uint64_t start = offset_of(r, block.text.data());
+  while (change == kNone && r.next_block(block)) {
+    const std::uint64_t start = block.offset;
     const std::uint64_t end = start + block.text.size();
     // The block ends behind its last CR; the LF of that line end was read
     // with it when the reader stands behind it.
-    const bool lf_behind = !block.cut && r.buf + r.pos == block.text.data() + block.text.size() + 1;
+    const bool lf_behind = !block.cut && r.place().offset == end + 1;
     std::uint64_t lines = 0;
     if (lf_behind && lines_unchanged(block.text.data(), block.text.size() + 1, lines)) {
       progress_add(lines);
       continue;
     }
-    restart_reader(r, start, false);
+    r.restart({start, false});
     change = first_change_in(r, end);
   }
-  if (change == kNone && r.ctrlz) change = r.ctrlz_offset;
-  R.seen = std::max(R.seen, r.seen);
+  if (change == kNone && r.ended_at_ctrlz()) change = r.ctrlz_offset();
+  R.seen = std::max(R.seen, r.seen());
   return change;
 }
 

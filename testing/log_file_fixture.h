@@ -1,5 +1,6 @@
 // For the unit tests of the reader and the scans: a log written to a
-// temporary file and opened as a run opens it, and a reader attached to one.
+// temporary file and opened as a run opens it, and a reader or a search
+// attached to one.
 #pragma once
 
 #include <cstddef>
@@ -8,7 +9,8 @@
 
 #include "file.h"
 #include "files.h"
-#include "log_reader.h"
+#include "line_reader.h"
+#include "log_search.h"
 #include "temp_dir.h"
 
 namespace tx {
@@ -32,24 +34,46 @@ class LogFile {
   Handle handle_;
 };
 
-// A reader of a LogFile through a buffer of cap bytes; with window not 0,
-// through mapped windows of that size where the system maps the file.
+// A line reader of a LogFile through a buffer of cap bytes.
 class LogFileReader {
  public:
-  LogFileReader(const std::string& bytes, std::size_t cap, std::size_t window = 0)
-      : file_(bytes), buf_(cap) {
-    attach_reader(reader_, file_.handle(), buf_.data(), buf_.size());
-    if (window != 0) map_reader(reader_, window);
+  LogFileReader(const std::string& bytes, std::size_t cap) : file_(bytes), buf_(cap) {
+    reader_.attach(file_.handle(), buf_.data(), buf_.size());
   }
   LogFileReader(const LogFileReader&) = delete;
   LogFileReader& operator=(const LogFileReader&) = delete;
-  LogReader& reader() { return reader_; }
+  LineReader& reader() { return reader_; }
+  // The reader, attached anew to read at offsets.
+  LineReader& reader_at_offsets() {
+    reader_.attach_at_offsets(file_.handle(), buf_.data(), buf_.size());
+    return reader_;
+  }
   const std::string& path() const { return file_.path(); }
 
  private:
   LogFile file_;
   std::vector<char> buf_;
-  LogReader reader_;
+  LineReader reader_;
+};
+
+// A search of a LogFile through a buffer of cap bytes; with window not 0,
+// through mapped windows of that size where the system maps the file.
+class LogFileSearch {
+ public:
+  LogFileSearch(const std::string& bytes, std::size_t cap, std::size_t window = 0)
+      : file_(bytes), buf_(cap) {
+    search_.attach(file_.handle(), buf_.data(), buf_.size());
+    if (window != 0) search_.map(window);
+  }
+  LogFileSearch(const LogFileSearch&) = delete;
+  LogFileSearch& operator=(const LogFileSearch&) = delete;
+  LogSearch& search() { return search_; }
+  const std::string& path() const { return file_.path(); }
+
+ private:
+  LogFile file_;
+  std::vector<char> buf_;
+  LogSearch search_;
 };
 
 }  // namespace tx

@@ -2,7 +2,7 @@
 #include <cstring>
 
 #include "file.h"
-#include "log_reader.h"
+#include "log_search.h"
 #include "program.h"
 #include "progress.h"
 #include "report.h"
@@ -17,7 +17,7 @@ namespace {
 // The log being scanned, and its input buffer: larger than a disk block by
 // far, so that a scan costs about one read call per quarter megabyte.
 // Aligned to a page, which lets the system copy into it fastest.
-LogReader INF;
+LogSearch INF;
 alignas(4096) char IBUF[256 * 1024];
 
 // The fields of a row, as they stand in the log line.
@@ -79,23 +79,22 @@ void add_row() {
 
 // The rows of the user's lines in the log.
 void scan_log(Handle log) {
-  attach_reader(INF, log, IBUF, sizeof IBUF);
+  INF.attach(log, IBUF, sizeof IBUF);
   // Lines are only counted where the count is shown.
-  INF.count = progress_shown();
+  if (progress_shown()) INF.count_lines();
   // The name is searched in the log's bytes, not line by line: only the
   // lines around the places where it stands are cut out. USERNAME holds at
   // least one word (the run shows the usage text otherwise).
   // A log on disk is read where the system keeps it, without a copy.
-  map_reader(INF);
+  INF.map();
   const TextFinder finder = make_finder(USERNAME.view());
   LogHit hit;
-  while (next_hit(INF, finder, hit)) {
+  while (INF.next_hit(finder, hit)) {
     BUFF.assign(hit.text);
     add_row();
-    progress_add(INF.lines);
-    INF.lines = 0;
+    progress_add(INF.take_lines());
   }
-  progress_add(INF.lines);
+  progress_add(INF.take_lines());
 }
 
 }  // namespace

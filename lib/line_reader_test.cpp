@@ -1,4 +1,4 @@
-#include "log_reader.h"
+#include "line_reader.h"
 
 #include <gtest/gtest.h>
 
@@ -24,14 +24,14 @@ using txtest::RefLine;
 
 std::vector<std::string> read_all_buff(const std::string& bytes, std::size_t cap) {
   LogFileReader log(bytes, cap);
-  LogReader& r = log.reader();
+  LineReader& r = log.reader();
   std::vector<std::string> lines;
   ShortString BUFF = "untouched";
   while (READLOGLINE(r, BUFF)) lines.emplace_back(BUFF.view());
   return lines;
 }
 
-TEST(LogReader, LineRules) {
+TEST(LineReader, LineRules) {
   const std::string x300(300, 'x');
   const struct {
     const char* name;
@@ -73,11 +73,11 @@ TEST(LogReader, LineRules) {
   }
 }
 
-TEST(LogReader, ReadlogLineLeavesBuffAtTheEnd) {
+TEST(LineReader, ReadlogLineLeavesBuffAtTheEnd) {
   LogFile log("only\r\n");
   char buf[300];
-  LogReader r;
-  attach_reader(r, log.handle(), buf, sizeof buf);
+  LineReader r;
+  r.attach(log.handle(), buf, sizeof buf);
   ShortString BUFF;
   ASSERT_TRUE(READLOGLINE(r, BUFF));
   EXPECT_FALSE(READLOGLINE(r, BUFF));
@@ -108,7 +108,7 @@ std::string random_log(std::mt19937& rng, std::size_t size) {
   return bytes;
 }
 
-TEST(LogReader, MatchesAPlainSplitOnEverySeam) {
+TEST(LineReader, MatchesAPlainSplitOnEverySeam) {
   std::mt19937 rng(1234);
   for (int round = 0; round < 300; ++round) {
     const std::string bytes = random_log(rng, static_cast<std::size_t>(rng() % 3000));
@@ -116,16 +116,16 @@ TEST(LogReader, MatchesAPlainSplitOnEverySeam) {
     for (std::size_t cap : {7u, 64u, 256u, 4096u}) {
       LogFile log(bytes);
       std::vector<char> buf(cap);
-      LogReader r;
-      attach_reader(r, log.handle(), buf.data(), buf.size());
+      LineReader r;
+      r.attach(log.handle(), buf.data(), buf.size());
       std::size_t i = 0;
       LogLine line;
-      while (next_line(r, line)) {
+      while (r.next_line(line)) {
         ASSERT_LT(i, want.size()) << "round " << round << " cap " << cap;
         EXPECT_EQ(line.offset, want[i].offset) << "round " << round << " cap " << cap;
         if (line.cut) {
           EXPECT_EQ(line.text, want[i].text.substr(0, cap));
-          EXPECT_EQ(finish_cut_line(r), want[i].text.size());
+          EXPECT_EQ(r.finish_cut_line(), want[i].text.size());
         } else {
           EXPECT_EQ(line.text, want[i].text) << "round " << round << " cap " << cap;
         }
@@ -137,7 +137,7 @@ TEST(LogReader, MatchesAPlainSplitOnEverySeam) {
 }
 
 // Blocks hold whole lines: splitting them again gives the same lines.
-TEST(LogReader, BlocksHoldWholeLines) {
+TEST(LineReader, BlocksHoldWholeLines) {
   std::mt19937 rng(99);
   for (int round = 0; round < 300; ++round) {
     const std::string bytes = random_log(rng, static_cast<std::size_t>(rng() % 3000));
@@ -145,11 +145,11 @@ TEST(LogReader, BlocksHoldWholeLines) {
     for (std::size_t cap : {7u, 64u, 4096u}) {
       LogFile log(bytes);
       std::vector<char> buf(cap);
-      LogReader r;
-      attach_reader(r, log.handle(), buf.data(), buf.size());
+      LineReader r;
+      r.attach(log.handle(), buf.data(), buf.size());
       std::vector<std::string> got;  // a cut line as the part the block holds
       LogBlock block;
-      while (next_block(r, block)) {
+      while (r.next_block(block)) {
         if (block.cut) {
           got.emplace_back(block.text);
           continue;
@@ -168,85 +168,82 @@ TEST(LogReader, BlocksHoldWholeLines) {
 
 // A reader that reads at offsets goes on from where it stands once the file
 // has grown, as a copy reads a log that a door appends to.
-TEST(LogReader, GoesOnWhenTheFileGrows) {
+TEST(LineReader, GoesOnWhenTheFileGrows) {
   LogFileReader log("one\r\ntwo\r", 64);
-  LogReader& r = log.reader();
-  r.at_offsets = true;
+  LineReader& r = log.reader_at_offsets();
   ShortString BUFF;
   ASSERT_TRUE(READLOGLINE(r, BUFF));
   ASSERT_TRUE(READLOGLINE(r, BUFF));
   EXPECT_EQ(BUFF.view(), "two");
   EXPECT_FALSE(READLOGLINE(r, BUFF));
   append_file(log.path(), "\nthree\r\n");  // the LF completes the CR LF of "two"
-  restart_reader(r, r.buf_offset + r.pos, r.skip_lf);
+  r.restart(r.place());
   ASSERT_TRUE(READLOGLINE(r, BUFF));
   EXPECT_EQ(BUFF.view(), "three");
   EXPECT_FALSE(READLOGLINE(r, BUFF));
 }
 
-// With whole_lines set, a block stops in front of a last line whose line
+// Holding back a last line, a block stops in front of a last line whose line
 // end is not whole yet (none, or a CR whose LF may follow), and gives it
 // once the log has more; in front of a Ctrl-Z the line is whole.
-TEST(LogReader, BlocksHoldBackALastLineWithoutItsEnd) {
+TEST(LineReader, BlocksHoldBackALastLineWithoutItsEnd) {
   for (const std::string last : {"two", "two\r"}) {
     LogFileReader log("one\r\n" + last, 64);
-    LogReader& r = log.reader();
-    r.at_offsets = true;
-    r.whole_lines = true;
+    LineReader& r = log.reader_at_offsets();
+    r.hold_back_last_line(true);
     LogBlock block;
-    ASSERT_TRUE(next_block(r, block));
+    ASSERT_TRUE(r.next_block(block));
     EXPECT_EQ(block.text, "one\r") << last;
-    EXPECT_FALSE(next_block(r, block)) << last;
+    EXPECT_FALSE(r.next_block(block)) << last;
     LogLine line;
-    EXPECT_FALSE(next_line(r, line)) << last;
+    EXPECT_FALSE(r.next_line(line)) << last;
     append_file(log.path(), last == "two" ? "\r\nthree\r\n" : "\nthree\r\n");
-    restart_reader(r, r.buf_offset + r.pos, false);
-    ASSERT_TRUE(next_block(r, block));
+    r.restart({r.place().offset, false});
+    ASSERT_TRUE(r.next_block(block));
     EXPECT_EQ(block.text, "two\r\nthree\r") << last;
   }
   {
     LogFileReader log("one\r\ntwo\x1arest", 64);
-    LogReader& r = log.reader();
-    r.whole_lines = true;
+    LineReader& r = log.reader();
+    r.hold_back_last_line(true);
     LogBlock block;
-    ASSERT_TRUE(next_block(r, block));
+    ASSERT_TRUE(r.next_block(block));
     EXPECT_EQ(block.text, "one\r");
-    ASSERT_TRUE(next_block(r, block));
+    ASSERT_TRUE(r.next_block(block));
     EXPECT_EQ(block.text, "two");
-    EXPECT_TRUE(r.ctrlz);
+    EXPECT_TRUE(r.ended_at_ctrlz());
   }
 }
 
-TEST(LogReader, ALongLastLineEndsWithTheFile) {
+TEST(LineReader, ALongLastLineEndsWithTheFile) {
   LogFileReader log(std::string(100, 'x'), 16);
-  LogReader& r = log.reader();
-  r.at_offsets = true;
+  LineReader& r = log.reader_at_offsets();
   LogLine line;
-  ASSERT_TRUE(next_line(r, line));
+  ASSERT_TRUE(r.next_line(line));
   EXPECT_TRUE(line.cut);
-  EXPECT_EQ(finish_cut_line(r), 100u);
-  EXPECT_FALSE(next_line(r, line));
+  EXPECT_EQ(r.finish_cut_line(), 100u);
+  EXPECT_FALSE(r.next_line(line));
   append_file(log.path(), "new\r\n");
-  restart_reader(r, r.buf_offset + r.pos, r.skip_lf);
-  ASSERT_TRUE(next_line(r, line));
+  r.restart(r.place());
+  ASSERT_TRUE(r.next_line(line));
   EXPECT_EQ(line.text, "new");
 }
 
-TEST(LogReader, RemembersWhereACtrlZStands) {
+TEST(LineReader, RemembersWhereACtrlZStands) {
   LogFile log(
       "ab\r\ncd\x1a"
       "tail");
   char buf[64];
-  LogReader r;
-  attach_reader(r, log.handle(), buf, sizeof buf);
+  LineReader r;
+  r.attach(log.handle(), buf, sizeof buf);
   LogLine line;
-  while (next_line(r, line)) {
+  while (r.next_line(line)) {
   }
-  EXPECT_TRUE(r.ctrlz);
-  EXPECT_EQ(r.ctrlz_offset, 6u);
+  EXPECT_TRUE(r.ended_at_ctrlz());
+  EXPECT_EQ(r.ctrlz_offset(), 6u);
 }
 
-TEST(LogReader, OpenRefusesDirectoriesAndMissingFiles) {
+TEST(LineReader, OpenRefusesDirectoriesAndMissingFiles) {
   TempDir dir;
   EXPECT_EQ(open_log(dir.path(), Accept::kAnyFile), kNoHandle);
   EXPECT_EQ(open_log(dir.file("missing"), Accept::kAnyFile), kNoHandle);
