@@ -57,7 +57,7 @@ std::size_t drop_read_bytes(LogBuffer& b);
 // True when no more of the line that starts at index start fits in the
 // buffer: it fills all of it. A mapped window's first page holds bytes in
 // front of pos that are not the line's.
-inline bool fills_buffer(const LogBuffer& b, std::size_t start, std::size_t first_page) {
+inline bool fills_buffer(const LogBuffer& b, std::size_t start, std::uint64_t first_page) {
   return b.end == b.cap && start < first_page;
 }
 
