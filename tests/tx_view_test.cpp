@@ -216,6 +216,7 @@ TEST_F(TxView, RowsFromTheUsersLines) {
       "07-Jan-93 18:00 \\NET\\SHARE.ZIP - Al Vorquist\r\n"         // path without a drive
       "08-Jan-93 19:00 D:\\A\\B.TXT - see C:\\X Al Vorquist\r\n"   // a path in the tail
       "09-Jan-93 20:00 Al Vorquist.ZIP\r\n"                        // the name in the file name
+      "12-Jan-93 22:00 C:\\-X.ZIP - Al Vorquist\r\n"  // " -" where the path was: no file name
       "10-Jan-93 21:00 C:\\PATH\\TAIL.ZIP - sent by Al Vorquist";  // no line end
   const std::string down = "11-Jan-93 08:30 C:\\DL\\NEWS.TXT - Al Vorquist\r\n";
   logs(up, down);
@@ -231,6 +232,7 @@ TEST_F(TxView, RowsFromTheUsersLines) {
                      {"07-Jan-93", "18:00", "\\NET\\SHARE.Z"},
                      {"08-Jan-93", "19:00", "B.TXT       "},
                      {"09-Jan-93", "20:00", "Al Vorquist."},
+                     {"12-Jan-93", "22:00", "            "},
                      {"10-Jan-93", "21:00", "TAIL.ZIP    "},
                  },
                  {{"11-Jan-93", "08:30", "NEWS.TXT    "}});

@@ -1,6 +1,7 @@
 #include "report.h"
 
 #include <array>
+#include <cstdlib>
 #include <cstring>
 #include <iterator>
 
@@ -33,45 +34,71 @@ constexpr std::size_t kInserts = std::size(kRowColours);
 
 // A row of full width coloured: the colour bytes stand in a template made
 // once, with a place for each piece of the row between two inserts; a row's
-// pieces are copied into their places.
+// pieces are copied into their places. Where the pieces stand in the plain
+// row is fixed; where they go in the template depends on the sequences'
+// lengths, made once. Each copy has a size known here, so that a row costs
+// a few moves of its bytes, not a call for every piece.
+constexpr std::size_t kLongestColour = 14;  // "\x1b[0;1;5;37;47m", the longest ANSC gives
+constexpr auto kPieceFrom = [] {
+  std::array<std::size_t, kInserts + 1> from{};
+  for (std::size_t k = 1; k <= kInserts; ++k) from[k] = kRowColours[k - 1].at - 1;
+  return from;
+}();
+constexpr auto kPieceLength = [] {
+  std::array<std::size_t, kInserts + 1> length{};
+  for (std::size_t k = 0; k <= kInserts; ++k)
+    length[k] = (k < kInserts ? kRowColours[k].at - 1 : kRowWidth) - kPieceFrom[k];
+  return length;
+}();
+
 struct ColouredRow {
-  char bytes[kRowWidth + kInserts * ShortString::kCapacity];
+  char bytes[kRowWidth + kInserts * kLongestColour];
   std::size_t size = 0;
-  std::size_t piece_from[kInserts + 1] = {};  // 0-based, in the plain row
-  std::size_t piece_length[kInserts + 1] = {};
   std::size_t piece_at[kInserts + 1] = {};  // in bytes
 };
 
-ColouredRow coloured_row() {
-  ColouredRow t;
-  std::size_t from = 0;
+ColouredRow make_coloured_row() {
+  ColouredRow t{};
   for (std::size_t k = 0; k <= kInserts; ++k) {
-    const std::size_t to = k < kInserts ? kRowColours[k].at - 1 : kRowWidth;
-    t.piece_from[k] = from;
-    t.piece_length[k] = to - from;
     t.piece_at[k] = t.size;
-    t.size += to - from;
+    t.size += kPieceLength[k];
     if (k < kInserts) {
       const ShortString colour = ANSC(kRowColours[k].colour);
+      if (colour.size() > kLongestColour) std::abort();  // ANSC gives at most 14 bytes
       std::memcpy(t.bytes + t.size, colour.data(), colour.size());
       t.size += colour.size();
     }
-    from = to;
   }
   return t;
 }
 
+// The row of full width at plain, coloured into out.
+std::string_view colour_full_row(const char* plain, char (&out)[sizeof ColouredRow::bytes]) {
+  static const ColouredRow row = make_coloured_row();
+  std::memcpy(out, row.bytes, sizeof row.bytes);
+  for (std::size_t k = 0; k <= kInserts; ++k)
+    std::memcpy(out + row.piece_at[k], plain + kPieceFrom[k], kPieceLength[k]);
+  return {out, row.size};
+}
+
 }  // namespace
+
+void write_coloured_line(OutFile& f, std::string_view line) {
+  if (line.size() == kRowWidth) {
+    char out[sizeof ColouredRow::bytes];
+    write_line(f, colour_full_row(line.data(), out));
+    return;
+  }
+  BUFF.assign(line);
+  COLOR();
+  write_line(f, BUFF);
+}
 
 void COLOR() {
   if (BUFF.size() == kRowWidth) {
     // A row of full width, the common case.
-    static const ColouredRow row = coloured_row();
-    char out[sizeof row.bytes];
-    std::memcpy(out, row.bytes, row.size);
-    for (std::size_t k = 0; k <= kInserts; ++k)
-      std::memcpy(out + row.piece_at[k], BUFF.data() + row.piece_from[k], row.piece_length[k]);
-    BUFF.assign(std::string_view(out, row.size));
+    char out[sizeof ColouredRow::bytes];
+    BUFF.assign(colour_full_row(BUFF.data(), out));
     return;
   }
   // Right to left, so that each position still counts on the original line.

@@ -29,6 +29,10 @@ extern OutFile ANS;
 // Colours the table line in BUFF in place.
 void COLOR();
 
+// The table line coloured as COLOR colours it, then CR LF, into f; a row of
+// full width goes straight from line, without BUFF.
+void write_coloured_line(OutFile& f, std::string_view line);
+
 // The page into both reports, open and empty: its heading, the user line,
 // and the upload and download sections, each log scanned by CHECK.
 void write_page(const std::string& upload_log, const std::string& download_log);
