@@ -10,7 +10,9 @@
 #                 [--as-user UID]
 #
 # --as-user runs TX_CLEAN as another user (needs root and setpriv), for
-# whom the system grants no lease on the log: the case without one.
+# whom the system grants no lease on the log: the case without one. The log
+# is given back to root after every run, which would otherwise leave it to
+# that user.
 # Work files go to build/soak/.
 set -eu
 cd "$(dirname "$0")/.."
@@ -54,6 +56,9 @@ failed=0
 while ! grep -q "$last" UP.LOG; do
   status=0
   $clean UP.LOG >/dev/null 2>&1 || status=$?
+  # A run as another user leaves the log in a file of its own, which would
+  # give the next run a lease: the log goes back to root.
+  [ -z "$as_user" ] || chown 0:0 UP.LOG
   runs=$((runs + 1))
   case $status in
     0) ;;

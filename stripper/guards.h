@@ -5,7 +5,6 @@
 #pragma once
 
 #include <string>
-#include <string_view>
 
 #include "handle.h"
 
@@ -32,18 +31,5 @@ void drop_lease(Handle log);
 
 // Sleeps until a writer breaks the lease (lease_broken), or ms have passed.
 void wait_for_lease_break(unsigned ms);
-
-// True when the system shows no process but this run running or ready to
-// run, and none waiting for the disk. An open call that has looked up a
-// file's name goes on to the lease's check without waiting for anything but
-// a processor or the disk, so none is then between the two: a writer that
-// looked up the log's name before its rename has broken the lease already.
-// False where the system cannot tell.
-bool nothing_else_runs();
-
-// The same, told by the text of Linux's /proc/stat: its counts of the
-// processes running and of those waiting for the disk (this run is one of
-// those running). False when either count is missing.
-bool nothing_else_runs_in(std::string_view proc_stat);
 
 }  // namespace tx

@@ -183,30 +183,4 @@ void wait_for_lease_break(unsigned ms) {
   }
 }
 
-namespace {
-
-// What /proc/stat holds now, into text; false where it cannot be read.
-bool read_proc_stat(std::string& text) {
-  const int fd = ::open("/proc/stat", O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  text.clear();
-  char chunk[16 * 1024];
-  ssize_t n = 0;
-  while ((n = ::read(fd, chunk, sizeof chunk)) > 0) text.append(chunk, static_cast<std::size_t>(n));
-  ::close(fd);
-  return n == 0;
-}
-
-}  // namespace
-
-bool nothing_else_runs() {
-  // The counts are summed over the processors one by one, and a process on
-  // its way from one processor to another is counted on neither for a
-  // moment: two looks must agree.
-  std::string text;
-  for (int look = 0; look < 2; ++look)
-    if (!read_proc_stat(text) || !nothing_else_runs_in(text)) return false;
-  return true;
-}
-
 }  // namespace tx

@@ -52,7 +52,4 @@ void drop_lease(Handle) {}
 // Windows has no leases: nothing breaks one.
 void wait_for_lease_break(unsigned ms) { ::Sleep(ms); }
 
-// Windows does not show what runs; no lease is held there to be broken.
-bool nothing_else_runs() { return false; }
-
 }  // namespace tx

@@ -35,8 +35,12 @@ constexpr std::uint64_t kHeldOpenMs = 3'000;
 constexpr std::uint64_t kQuietMs = 200;
 constexpr unsigned kPollUs = 1000;
 // How long after the rename a writer that looked the old log's name up just
-// before it may still open the old file, where other processes run beside
-// the run: the rest of its open call.
+// before it may still open the old file: the rest of its open call. Measured
+// with bench/late_open, such opens came at most 1 ms after the rename on a
+// quiet machine and 4.1 ms with twice as many busy loops as processors. The
+// wait is taken after every rename: nothing the system shows tells that no
+// open is on its way (one held by an on-access scanner neither runs nor waits
+// for the disk).
 constexpr unsigned kLateMs = 5;
 // Such a writer is watched closely while it holds the old file open: the
 // lines it wrote there must reach the new log before it writes the next one
@@ -100,24 +104,16 @@ void copy_what_came(Rewrite& R) {
   flush_out(R.OUT);
 }
 
-// Whether a writer that looked the log's name up just before the rename (or
-// the last look) has opened the old file since, breaking the lease. Such a
-// writer goes on to the lease's check at once: where the system shows that
-// nothing else runs, it has reached it already; otherwise it is waited for,
-// kLateMs at most.
-bool late_writer_came() {
-  if (!lease_broken() && !nothing_else_runs()) wait_for_lease_break(kLateMs);
-  return lease_broken();
-}
-
 void copy_late_lines(Rewrite& R) {
-  if (!late_writer_came()) return;
+  wait_for_lease_break(kLateMs);
+  if (!lease_broken()) return;
   append_from_now_on(R.OUT.file, kWriteTemp);
   do {
     const std::uint64_t deadline = now_ms() + kSettleMs;
     while (take_lease(R.log) == Lease::kWriterOpen && now_ms() < deadline) sleep_us(kLatePollUs);
     copy_what_came(R);
-  } while (late_writer_came());
+    wait_for_lease_break(kLateMs);
+  } while (lease_broken());
 }
 
 // Without a lease nothing tells of a writer that looked the log's name up
