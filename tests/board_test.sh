@@ -380,6 +380,22 @@ windows-cmd)
 1|DORINFO1.DEF|crlf|Al/|al1
 1|DOOR.SYS|crlf||exit1
 CASES
+  # A node that is no number names no directory: nothing outside the nodes'
+  # own is removed or written.
+  mkdir -p "$board/OUTSIDE"
+  printf 'keep\r\n' >"$board/OUTSIDE/TX_VIEW.ANS"
+  door_sys "$board/DOOR.SYS" 1 "Al Vorquist" GR crlf
+  : >"$errors"
+  code=0
+  (cd "$board" && "$wine" cmd /c TX_DOOR.CMD '1\..\..\OUTSIDE' "$(winpath "$board/DOOR.SYS")") \
+    >"$board/out" 2>&1 || code=$?
+  [ "$code" -eq 1 ] || fail "a node that is no number: exit code $code, not 1"
+  [ ! -s "$board/out" ] || fail "a node that is no number: the caller was shown: $(cat "$board/out")"
+  [ "$(cat "$board/OUTSIDE/TX_VIEW.ANS")" = "$(printf 'keep\r')" ] ||
+    fail "a node that is no number: a file outside the nodes' directories was changed"
+  tr -d '\r' <"$errors" | grep -qF 'node 1\..\..\OUTSIDE is no number' ||
+    fail "a node that is no number: the error file says: $(cat "$errors")"
+
   # A log that cannot be opened: TX_VIEW's report in the error file.
   rm "$logs/UPLOADS.LOG"
   door_sys "$board/DOOR.SYS" 1 "Al Vorquist" GR crlf

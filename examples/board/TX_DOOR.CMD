@@ -9,7 +9,8 @@ rem node's old pages are removed first, so that a failed run never shows
 rem the last caller's. Nothing TX_VIEW says reaches the caller: ERRORS gets
 rem one line a run (date, node, user, exit code) and, only when the run
 rem failed, TX_VIEW's own text after it. The exit code is TX_VIEW's, or 1
-rem when the drop file gives no name or no node is given.
+rem when the drop file gives no name, no node is given, or the node is no
+rem number (which would name another directory than a node's).
 setlocal
 rem Where the programs, the logs and the nodes' text directories are.
 set "BIN=C:\BBS\BIN"
@@ -19,6 +20,14 @@ set "ERRORS=C:\BBS\LOGS\TX_VIEW.ERR"
 
 set "NODE=%~1"
 set "DROP=%~2"
+rem Any byte but a digit in the node makes FOR /F find a token.
+set "NOT_A_NUMBER="
+if defined NODE for /f "delims=0123456789" %%C in ("%NODE%") do set "NOT_A_NUMBER=1"
+if defined NOT_A_NUMBER (
+  >> "%ERRORS%" echo %DATE% %TIME% node %NODE% user  exit 1
+  >> "%ERRORS%" echo node %NODE% is no number
+  exit /b 1
+)
 set "NAME="
 if /i "%~x2"==".DEF" (
   call :line 7
