@@ -6,12 +6,11 @@
 //
 // A door process opens DIR/LOG for appending, writes a byte and closes it,
 // over and over. Each round takes a read lease on LOG, renames a new file
-// over it at once, and waits up to 100 ms for the lease to break: a break
-// after the rename is a door's open that had looked up the old name before
-// it, where the break comes after the rename. Prints how many rounds saw
-// one and how long after the rename it came (median, 99th and 99.9th
-// percentile, largest). Run it beside the load to
-// measure under (busy loops on every core, a disk being synced).
+// over it at once, and gives the lease 20 ms to break. A break after the
+// rename is a door's open that had looked up the old name before it.
+// Prints how many rounds saw one and how long after the rename it came
+// (median, 99th and 99.9th percentile, largest). Run it beside a load to
+// measure under it (busy loops on every core, a disk being synced).
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
