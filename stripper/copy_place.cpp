@@ -22,8 +22,6 @@ namespace {
 const std::string kTempName = "TMP.LOG";
 constexpr std::string_view kCopyStem = "TXC";
 
-// TMP.LOG in the current directory is one of the logs given.
-bool g_tmp_log_is_named = false;
 // Every file the run was given as a log, by every name that leads to it,
 // and the logs it has rewritten since: never taken for a left-over copy.
 std::vector<FileInfo> g_logs;
@@ -38,16 +36,6 @@ Handle create_named_copy(TempFile& t, const std::string& dir) {
 
 void note_logs(const std::vector<std::string_view>& logs) {
   for (std::string_view log : logs) add_named_file(g_logs, std::string(log));
-  FileInfo tmp_log, named;
-  if (!path_info(kTempName, tmp_log)) return;
-  for (std::string_view log : logs)
-    if (path_info(std::string(log), named) && same_file(named, tmp_log)) g_tmp_log_is_named = true;
-  // A link named as a log leads to it too.
-  for (std::string_view log : logs) {
-    const std::string real = resolved_path(std::string(log), kResolveLog, Missing::kAllowed);
-    if (!real.empty() && path_info(real, named) && same_file(named, tmp_log))
-      g_tmp_log_is_named = true;
-  }
 }
 
 void remove_left_over_copies(Rewrite& R, Handle like) {
@@ -68,13 +56,12 @@ void remove_copies_of_the_log(Rewrite& R) {
 Handle create_copy(Rewrite& R) {
   if (R.id.device != current_dir_device(kStatCurrentDir))
     return create_named_copy(R.temp, dir_prefix(R.target));
-  FileInfo tmp_log, named;
-  const bool log_is_tmp_log =
-      path_info(kTempName, tmp_log) &&
-      (same_file(tmp_log, R.id) || (path_info(R.s, named) && same_file(named, tmp_log)));
-  // A TMP.LOG that is one of the logs this run was given is a log, not a
-  // left-over copy: it stays, and the copy takes a name of its own.
-  if (log_is_tmp_log || g_tmp_log_is_named) return create_named_copy(R.temp, "./");
+  // A TMP.LOG that is one of the logs this run was given, by any name or
+  // link, is a log, not a left-over copy: it stays, and the copy takes a
+  // name of its own.
+  FileInfo tmp_log;
+  if (path_info(kTempName, tmp_log) && (same_file(tmp_log, R.id) || is_one_of(tmp_log, g_logs)))
+    return create_named_copy(R.temp, "./");
   // The directory lock keeps every other run away from TMP.LOG.
   const Handle h = create_temp_file_at(R.temp, kTempName, kCloseTemp);
   if (h == kNoHandle) refuse(Refusal::kCannotWrite, kTempName);
