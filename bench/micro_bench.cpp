@@ -46,10 +46,10 @@ void BM_NextLine(benchmark::State& state) {
   for (auto _ : state) {
     rewind(h);
     tx::LineReader r;
-    r.attach(h, buf.data(), buf.size());
+    tx::attach_reader(r, h, buf.data(), buf.size());
     tx::LogLine line;
     std::size_t n = 0;
-    while (r.next_line(line)) n += line.text.size();
+    while (tx::next_line(r, line)) n += line.text.size();
     benchmark::DoNotOptimize(n);
   }
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(log.size()));
@@ -65,10 +65,10 @@ void BM_BlocksAndNameSearch(benchmark::State& state) {
   for (auto _ : state) {
     rewind(h);
     tx::LineReader r;
-    r.attach(h, buf.data(), buf.size());
+    tx::attach_reader(r, h, buf.data(), buf.size());
     tx::LogBlock block;
     std::size_t hits = 0;
-    while (r.next_block(block)) {
+    while (tx::next_block(r, block)) {
       const char* p = block.text.data();
       const char* end = p + block.text.size();
       while (const void* hit =
@@ -140,11 +140,11 @@ void BM_NextHit(benchmark::State& state) {
   for (auto _ : state) {
     rewind(h);
     tx::LogSearch r;
-    r.attach(h, buf, sizeof buf);
-    if (mapped) r.map();
+    tx::attach_search(r, h, buf, sizeof buf);
+    if (mapped) tx::map_search(r);
     tx::LogHit hit;
     std::size_t n = 0;
-    while (r.next_hit(f, hit)) n += hit.text.size();
+    while (tx::next_hit(r, f, hit)) n += hit.text.size();
     benchmark::DoNotOptimize(n);
   }
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(log.size()));

@@ -21,16 +21,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // Line by line.
   tx::LineReader r;
-  r.attach(txfuzz::memory_log(bytes), buf.data(), buf.size());
+  attach_reader(r, txfuzz::memory_log(bytes), buf.data(), buf.size());
   std::size_t i = 0;
   tx::LogLine line;
-  while (r.next_line(line)) {
+  while (next_line(r, line)) {
     FUZZ_CHECK(i < want.size());
     FUZZ_CHECK(line.offset == want[i].offset);
     if (line.cut) {
       FUZZ_CHECK(want[i].text.size() >= cap);
       FUZZ_CHECK(line.text == std::string_view(want[i].text).substr(0, cap));
-      FUZZ_CHECK(r.finish_cut_line() == want[i].text.size());
+      FUZZ_CHECK(finish_cut_line(r) == want[i].text.size());
     } else {
       FUZZ_CHECK(line.text == want[i].text);
     }
@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // READLOGLINE gives the first 255 bytes of each.
   if (cap >= 255) {
-    r.attach(txfuzz::memory_log(bytes), buf.data(), buf.size());
+    attach_reader(r, txfuzz::memory_log(bytes), buf.data(), buf.size());
     tx::ShortString BUFF;
     i = 0;
     while (tx::READLOGLINE(r, BUFF)) {
@@ -62,14 +62,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   tx::ReadPlace done;
   bool holding = false;
   const auto read_as_copy = [&](auto&& read_pass) {
-    r.attach_at_offsets(txfuzz::memory_log(bytes), buf.data(), buf.size());
+    attach_reader_at_offsets(r, txfuzz::memory_log(bytes), buf.data(), buf.size());
     done = {};
     i = 0;
-    for (int pass = 0; pass < 2 && !r.ended_at_ctrlz(); ++pass) {
-      r.set_limit(pass == 0 ? limit : bytes.size());
+    for (int pass = 0; pass < 2 && !ended_at_ctrlz(r); ++pass) {
+      set_read_limit(r, pass == 0 ? limit : bytes.size());
       holding = pass == 0;
-      r.hold_back_last_line(holding);
-      r.restart(done);
+      hold_back_last_line(r, holding);
+      restart_reader(r, done);
       read_pass();
     }
     FUZZ_CHECK(i == want.size());
@@ -78,8 +78,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // back for the next pass.
   const auto rest_of_cut_line = [&](std::string& text) {
     std::string_view piece;
-    while (r.next_piece(piece)) text += piece;
-    return !(holding && r.last_end() == tx::LineEnd::kNone && !r.ended_at_ctrlz());
+    while (next_piece(r, piece)) text += piece;
+    return !(holding && last_end(r) == tx::LineEnd::kNone && !ended_at_ctrlz(r));
   };
 
   // Line by line, each line end as it stands in the bytes.
@@ -91,18 +91,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                                                          : tx::LineEnd::kLoneCR;
   };
   read_as_copy([&] {
-    while (r.next_line(line)) {
+    while (next_line(r, line)) {
       std::string text(line.text);
       if (line.cut && !rest_of_cut_line(text)) break;
       FUZZ_CHECK(i < want.size());
       FUZZ_CHECK(line.offset == want[i].offset && text == want[i].text);
-      if (!line.cut && r.lf_unknown()) r.settle_line_end();
+      if (!line.cut && lf_unknown(r)) settle_line_end(r);
       // A CR at the limit has its LF, if any, beyond it: that LF comes
       // as the start of the next pass.
       const std::size_t end = want[i].offset + want[i].text.size();
-      if (end + 2 <= r.limit() || ending(want[i]) != tx::LineEnd::kCRLF)
-        FUZZ_CHECK(r.last_end() == ending(want[i]));
-      done = r.place();
+      if (end + 2 <= read_limit(r) || ending(want[i]) != tx::LineEnd::kCRLF)
+        FUZZ_CHECK(last_end(r) == ending(want[i]));
+      done = read_place(r);
       ++i;
     }
   });
@@ -110,7 +110,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // In blocks, split again by the reference.
   read_as_copy([&] {
     tx::LogBlock block;
-    while (r.next_block(block)) {
+    while (next_block(r, block)) {
       std::vector<std::string> texts;
       if (block.cut) {
         std::string text(block.text);
@@ -124,16 +124,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(i < want.size() && text == want[i].text);
         ++i;
       }
-      done = r.place();
+      done = read_place(r);
     }
   });
 
   // Blocks hold whole lines, and every line has its place in one.
-  r.attach(txfuzz::memory_log(bytes), buf.data(), buf.size());
+  attach_reader(r, txfuzz::memory_log(bytes), buf.data(), buf.size());
   tx::LogBlock block;
   std::uint64_t counted = 0;
   i = 0;
-  while (r.next_block(block)) {
+  while (next_block(r, block)) {
     if (block.cut) {
       ++counted;
       FUZZ_CHECK(i < want.size() && want[i].text.size() >= cap);
@@ -163,16 +163,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const tx::ScanPath path : tx::available_scan_paths()) {
     const tx::TextFinder f = tx::make_finder(text, path);
     tx::LogSearch search;
-    search.attach(txfuzz::memory_log(bytes), hit_buf.data(), hit_buf.size());
-    search.count_lines();
+    attach_search(search, txfuzz::memory_log(bytes), hit_buf.data(), hit_buf.size());
+    count_lines(search);
     tx::LogHit hit;
     i = 0;
-    while (search.next_hit(f, hit)) {
+    while (next_hit(search, f, hit)) {
       FUZZ_CHECK(i < carrying.size() && hit.offset == carrying[i]);
       ++i;
     }
     FUZZ_CHECK(i == carrying.size());
-    FUZZ_CHECK(search.take_lines() == want.size());
+    FUZZ_CHECK(take_lines(search) == want.size());
   }
   return 0;
 }

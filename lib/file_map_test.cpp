@@ -116,23 +116,23 @@ TEST(FileMap, ALogThatShrinksDuringTheScanEndsAtItsNewSize) {
   for (const auto& c : cases) {
     LogFileSearch file(log, kMinHitBuffer, window);
     LogSearch& r = file.search();
-    ASSERT_TRUE(r.mapped()) << c.what;
-    r.count_lines();
+    ASSERT_TRUE(search_mapped(r)) << c.what;
+    count_lines(r);
     const TextFinder f = make_finder(name);
     LogHit hit;
     std::vector<std::uint64_t> got;
-    for (int i = 0; i < 10 && r.next_hit(f, hit); ++i) got.push_back(hit.offset);
+    for (int i = 0; i < 10 && next_hit(r, f, hit); ++i) got.push_back(hit.offset);
     ASSERT_EQ(got.size(), 10u);
     // Just behind the tenth line's end, and the further bytes of a case.
     const std::size_t line_end = log.find("\r\n", static_cast<std::size_t>(got.back())) + 2;
     const std::size_t kept = line_end + c.after_hit;
     const std::string left = shrink(file.path(), kept) ? log.substr(0, kept) : log;
-    while (r.next_hit(f, hit)) got.push_back(hit.offset);
+    while (next_hit(r, f, hit)) got.push_back(hit.offset);
     std::vector<std::uint64_t> want;
     for (const auto& line : reference_lines(left))
       if (line.text.find(name) != std::string::npos) want.push_back(line.offset);
     EXPECT_EQ(got, want) << c.what;
-    EXPECT_EQ(r.take_lines(), reference_lines(left).size()) << c.what;
+    EXPECT_EQ(take_lines(r), reference_lines(left).size()) << c.what;
   }
 }
 

@@ -8,12 +8,10 @@
 namespace tx {
 namespace {
 
-using State = LineReader::State;
-
 // Reads once behind the unread bytes, with the bytes read cut at a Ctrl-Z,
 // after which the file is not read any further; at_eof once the file gives
 // no more.
-void fill(State& s) {
+void fill(LineReader& s) {
   LogBuffer& b = s.b;
   if (b.at_eof) return;
   drop_read_bytes(b);
@@ -38,7 +36,7 @@ void fill(State& s) {
 }
 
 // The rest of a cut line: its length is counted.
-void skip_rest(State& s) {
+void skip_rest(LineReader& s) {
   LogBuffer& b = s.b;
   const char* cr = find_byte(b.buf + b.pos, b.end - b.pos, kCR);
   if (cr == nullptr) {
@@ -52,7 +50,7 @@ void skip_rest(State& s) {
   consume_line_end(b, at);
 }
 
-bool skip_to_line_start(State& s) {
+bool skip_to_line_start(LineReader& s) {
   return reach_line_start(
       s.b, [&] { fill(s); }, [&] { skip_rest(s); });
 }
@@ -62,7 +60,7 @@ bool fills_all(const LogBuffer& b) { return fills_buffer(b, b.pos, 1); }
 
 // The buffer's worth of a line longer than it is given out; the rest is
 // skipped, or read in pieces.
-void cut_line(State& s) {
+void cut_line(LineReader& s) {
   s.b.pos = s.b.end;
   s.b.skipping = true;
   s.cut_length = s.b.cap;
@@ -70,18 +68,17 @@ void cut_line(State& s) {
 
 }  // namespace
 
-void LineReader::attach(Handle h, char* buf, std::size_t cap) {
-  st_ = State{};
-  st_.b = buffer_over(h, buf, cap);
+void attach_reader(LineReader& r, Handle h, char* buf, std::size_t cap) {
+  r = LineReader{};
+  r.b = buffer_over(h, buf, cap);
 }
 
-void LineReader::attach_at_offsets(Handle h, char* buf, std::size_t cap) {
-  attach(h, buf, cap);
-  st_.at_offsets = true;
+void attach_reader_at_offsets(LineReader& r, Handle h, char* buf, std::size_t cap) {
+  attach_reader(r, h, buf, cap);
+  r.at_offsets = true;
 }
 
-bool LineReader::next_line(LogLine& line) {
-  State& s = st_;
+bool next_line(LineReader& s, LogLine& line) {
   LogBuffer& b = s.b;
   // Mostly the next line simply starts at pos.
   if ((b.pos == b.end || b.skip_lf || b.skipping) && !skip_to_line_start(s)) return false;
@@ -120,15 +117,14 @@ bool LineReader::next_line(LogLine& line) {
   }
 }
 
-std::uint64_t LineReader::finish_cut_line() {
-  skip_to_line_start(st_);
-  return st_.cut_length;
+std::uint64_t finish_cut_line(LineReader& r) {
+  skip_to_line_start(r);
+  return r.cut_length;
 }
 
-void LineReader::settle_line_end() { skip_to_line_start(st_); }
+void settle_line_end(LineReader& r) { skip_to_line_start(r); }
 
-bool LineReader::next_piece(std::string_view& piece) {
-  State& s = st_;
+bool next_piece(LineReader& s, std::string_view& piece) {
   LogBuffer& b = s.b;
   for (;;) {
     if (!b.skipping || (b.pos == b.end && b.at_eof)) {
@@ -147,16 +143,15 @@ bool LineReader::next_piece(std::string_view& piece) {
   }
 }
 
-void LineReader::restart(ReadPlace at) {
-  LogBuffer& b = st_.b;
+void restart_reader(LineReader& r, ReadPlace at) {
+  LogBuffer& b = r.b;
   b.buf_offset = at.offset;
   b.pos = b.end = 0;
   b.at_eof = b.ctrlz = b.skipping = false;
   b.skip_lf = at.after_cr;
 }
 
-bool LineReader::next_block(LogBlock& block) {
-  State& s = st_;
+bool next_block(LineReader& s, LogBlock& block) {
   LogBuffer& b = s.b;
   if (!skip_to_line_start(s)) return false;
   for (;;) {
@@ -193,15 +188,15 @@ bool LineReader::next_block(LogBlock& block) {
   }
 }
 
-const char* LineReader::buffered(std::uint64_t from, std::size_t n) const {
-  const LogBuffer& b = st_.b;
+const char* buffered(const LineReader& r, std::uint64_t from, std::size_t n) {
+  const LogBuffer& b = r.b;
   if (from < b.buf_offset || from + n > b.buf_offset + b.end) return nullptr;
   return b.buf + (from - b.buf_offset);
 }
 
 bool READLOGLINE(LineReader& r, ShortString& BUFF) {
   LogLine line;
-  if (!r.next_line(line)) return false;
+  if (!next_line(r, line)) return false;
   BUFF.assign(line.text);
   return true;
 }

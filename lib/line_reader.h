@@ -50,79 +50,72 @@ struct ReadPlace {
   bool after_cr = false;
 };
 
-class LineReader {
- public:
-  // Reads from the file's position on, through buf.
-  void attach(Handle h, char* buf, std::size_t cap);
-  // Reads at offsets, from the file's start: the file position plays no
-  // part. limit, if set, is where the log is taken to end for now.
-  void attach_at_offsets(Handle h, char* buf, std::size_t cap);
-  void set_limit(std::uint64_t limit) { st_.limit = limit; }
-  // For a copy of a log that may grow while it is read: next_line and
-  // next_block hold back a last line whose line end is not whole yet (none,
-  // or a CR that is the last byte, whose LF may follow). A line in front of
-  // a Ctrl-Z is whole.
-  void hold_back_last_line(bool hold) { st_.whole_lines = hold; }
-
-  // The next line, or false when the log has ended (or holds only a line
-  // held back). Once it returns, last_end() tells how the line ended (for a
-  // line that is not cut): a CR is looked past for its LF, reading on when
-  // the CR ends the bytes read, except where the line fills the buffer up
-  // to its CR (see settle_line_end).
-  bool next_line(LogLine& line);
-  // After next_line returned a line whose CR was the last byte the buffer
-  // could hold (lf_unknown()): reads on until last_end() is known. The
-  // line's text is gone from the buffer then.
-  void settle_line_end();
-  // After next_line returned a cut line: skips the rest of it and returns
-  // the line's full length, line end not counted; last_end() tells how it
-  // ended.
-  std::uint64_t finish_cut_line();
-  // After a cut line or block: the next piece of the rest of it, up to its
-  // line end, a Ctrl-Z or the end of the file; false once the line has ended
-  // (then as after finish_cut_line).
-  bool next_piece(std::string_view& piece);
-  // The next block of whole lines, or false when the log has ended.
-  bool next_block(LogBlock& block);
-
-  // For a reader at offsets: reads on from at, a place an earlier reader
-  // gave. The bytes buffered are dropped, so that what the file holds there
-  // now is read, and a log that ended at a Ctrl-Z before is read afresh.
-  void restart(ReadPlace at);
-
-  // Where the reader stands: behind the last line or block it gave.
-  ReadPlace place() const { return {st_.b.buf_offset + st_.b.pos, st_.b.skip_lf}; }
-  // How the last line passed ended.
-  LineEnd last_end() const { return st_.b.last_end; }
-  // The last line's CR was the last byte read: whether an LF follows is not
-  // known yet.
-  bool lf_unknown() const { return st_.b.skip_lf; }
-  // Bytes read that no line or block took: a last line held back.
-  bool holds_bytes() const { return st_.b.pos < st_.b.end; }
-  // The log ended at a Ctrl-Z, which stands at ctrlz_offset().
-  bool ended_at_ctrlz() const { return st_.b.ctrlz; }
-  std::uint64_t ctrlz_offset() const { return st_.b.ctrlz_offset; }
-  // The end of the bytes read so far.
-  std::uint64_t seen() const { return st_.seen; }
-  std::uint64_t limit() const { return st_.limit; }
-  Handle file() const { return st_.b.file; }
-  // Bytes [from, from + n) of the log where the buffer holds them, or
-  // nullptr.
-  const char* buffered(std::uint64_t from, std::size_t n) const;
-
-  // The reader's state, for line_reader.cpp alone.
-  struct State {
-    LogBuffer b;
-    bool whole_lines = false;
-    bool at_offsets = false;
-    std::uint64_t limit = ~std::uint64_t{0};
-    std::uint64_t seen = 0;
-    std::uint64_t cut_length = 0;  // full length of a cut line, counted while skipping
-  };
-
- private:
-  State st_;
+// The reader: plain state, handed to the procedures below and read through
+// them, not by its fields.
+struct LineReader {
+  LogBuffer b;
+  bool whole_lines = false;  // a last line without its whole end is held back
+  bool at_offsets = false;   // reads name their offset: the file position plays no part
+  std::uint64_t limit = ~std::uint64_t{0};  // at offsets: the log is taken to end here for now
+  std::uint64_t seen = 0;                   // the end of the bytes read so far
+  std::uint64_t cut_length = 0;             // full length of a cut line, counted while skipping
 };
+
+// Reads h from the file's position on, through buf.
+void attach_reader(LineReader& r, Handle h, char* buf, std::size_t cap);
+// Reads h at offsets, from the file's start: the file position plays no
+// part. A limit, if set, is where the log is taken to end for now.
+void attach_reader_at_offsets(LineReader& r, Handle h, char* buf, std::size_t cap);
+inline void set_read_limit(LineReader& r, std::uint64_t limit) { r.limit = limit; }
+// For a copy of a log that may grow while it is read: next_line and
+// next_block hold back a last line whose line end is not whole yet (none,
+// or a CR that is the last byte, whose LF may follow). A line in front of a
+// Ctrl-Z is whole.
+inline void hold_back_last_line(LineReader& r, bool hold) { r.whole_lines = hold; }
+
+// The next line, or false when the log has ended (or holds only a line held
+// back). Once it returns, last_end tells how the line ended (for a line that
+// is not cut): a CR is looked past for its LF, reading on when the CR ends
+// the bytes read, except where the line fills the buffer up to its CR (see
+// settle_line_end).
+bool next_line(LineReader& r, LogLine& line);
+// After next_line returned a line whose CR was the last byte the buffer
+// could hold (lf_unknown): reads on until last_end is known. The line's
+// text is gone from the buffer then.
+void settle_line_end(LineReader& r);
+// After next_line returned a cut line: skips the rest of it and returns the
+// line's full length, line end not counted; last_end tells how it ended.
+std::uint64_t finish_cut_line(LineReader& r);
+// After a cut line or block: the next piece of the rest of it, up to its
+// line end, a Ctrl-Z or the end of the file; false once the line has ended
+// (then as after finish_cut_line).
+bool next_piece(LineReader& r, std::string_view& piece);
+// The next block of whole lines, or false when the log has ended.
+bool next_block(LineReader& r, LogBlock& block);
+
+// For a reader at offsets: reads on from at, a place an earlier reader gave.
+// The bytes buffered are dropped, so that what the file holds there now is
+// read, and a log that ended at a Ctrl-Z before is read afresh.
+void restart_reader(LineReader& r, ReadPlace at);
+
+// Where the reader stands: behind the last line or block it gave.
+inline ReadPlace read_place(const LineReader& r) { return {r.b.buf_offset + r.b.pos, r.b.skip_lf}; }
+// How the last line passed ended.
+inline LineEnd last_end(const LineReader& r) { return r.b.last_end; }
+// The last line's CR was the last byte read: whether an LF follows is not
+// known yet.
+inline bool lf_unknown(const LineReader& r) { return r.b.skip_lf; }
+// Bytes read that no line or block took: a last line held back.
+inline bool holds_bytes(const LineReader& r) { return r.b.pos < r.b.end; }
+// The log ended at a Ctrl-Z, which stands at ctrlz_offset.
+inline bool ended_at_ctrlz(const LineReader& r) { return r.b.ctrlz; }
+inline std::uint64_t ctrlz_offset(const LineReader& r) { return r.b.ctrlz_offset; }
+// The end of the bytes read so far.
+inline std::uint64_t bytes_seen(const LineReader& r) { return r.seen; }
+inline std::uint64_t read_limit(const LineReader& r) { return r.limit; }
+inline Handle reader_file(const LineReader& r) { return r.b.file; }
+// Bytes [from, from + n) of the log where the buffer holds them, or nullptr.
+const char* buffered(const LineReader& r, std::uint64_t from, std::size_t n);
 
 // Reads the next line into BUFF (its first 255 bytes); false, BUFF untouched,
 // when the log has ended.

@@ -77,7 +77,7 @@ TEST(LineReader, ReadlogLineLeavesBuffAtTheEnd) {
   LogFile log("only\r\n");
   char buf[300];
   LineReader r;
-  r.attach(log.handle(), buf, sizeof buf);
+  attach_reader(r, log.handle(), buf, sizeof buf);
   ShortString BUFF;
   ASSERT_TRUE(READLOGLINE(r, BUFF));
   EXPECT_FALSE(READLOGLINE(r, BUFF));
@@ -117,15 +117,15 @@ TEST(LineReader, MatchesAPlainSplitOnEverySeam) {
       LogFile log(bytes);
       std::vector<char> buf(cap);
       LineReader r;
-      r.attach(log.handle(), buf.data(), buf.size());
+      attach_reader(r, log.handle(), buf.data(), buf.size());
       std::size_t i = 0;
       LogLine line;
-      while (r.next_line(line)) {
+      while (next_line(r, line)) {
         ASSERT_LT(i, want.size()) << "round " << round << " cap " << cap;
         EXPECT_EQ(line.offset, want[i].offset) << "round " << round << " cap " << cap;
         if (line.cut) {
           EXPECT_EQ(line.text, want[i].text.substr(0, cap));
-          EXPECT_EQ(r.finish_cut_line(), want[i].text.size());
+          EXPECT_EQ(finish_cut_line(r), want[i].text.size());
         } else {
           EXPECT_EQ(line.text, want[i].text) << "round " << round << " cap " << cap;
         }
@@ -146,10 +146,10 @@ TEST(LineReader, BlocksHoldWholeLines) {
       LogFile log(bytes);
       std::vector<char> buf(cap);
       LineReader r;
-      r.attach(log.handle(), buf.data(), buf.size());
+      attach_reader(r, log.handle(), buf.data(), buf.size());
       std::vector<std::string> got;  // a cut line as the part the block holds
       LogBlock block;
-      while (r.next_block(block)) {
+      while (next_block(r, block)) {
         if (block.cut) {
           got.emplace_back(block.text);
           continue;
@@ -177,7 +177,7 @@ TEST(LineReader, GoesOnWhenTheFileGrows) {
   EXPECT_EQ(BUFF.view(), "two");
   EXPECT_FALSE(READLOGLINE(r, BUFF));
   append_file(log.path(), "\nthree\r\n");  // the LF completes the CR LF of "two"
-  r.restart(r.place());
+  restart_reader(r, read_place(r));
   ASSERT_TRUE(READLOGLINE(r, BUFF));
   EXPECT_EQ(BUFF.view(), "three");
   EXPECT_FALSE(READLOGLINE(r, BUFF));
@@ -190,28 +190,28 @@ TEST(LineReader, BlocksHoldBackALastLineWithoutItsEnd) {
   for (const std::string last : {"two", "two\r"}) {
     LogFileReader log("one\r\n" + last, 64);
     LineReader& r = log.reader_at_offsets();
-    r.hold_back_last_line(true);
+    hold_back_last_line(r, true);
     LogBlock block;
-    ASSERT_TRUE(r.next_block(block));
+    ASSERT_TRUE(next_block(r, block));
     EXPECT_EQ(block.text, "one\r") << last;
-    EXPECT_FALSE(r.next_block(block)) << last;
+    EXPECT_FALSE(next_block(r, block)) << last;
     LogLine line;
-    EXPECT_FALSE(r.next_line(line)) << last;
+    EXPECT_FALSE(next_line(r, line)) << last;
     append_file(log.path(), last == "two" ? "\r\nthree\r\n" : "\nthree\r\n");
-    r.restart({r.place().offset, false});
-    ASSERT_TRUE(r.next_block(block));
+    restart_reader(r, {read_place(r).offset, false});
+    ASSERT_TRUE(next_block(r, block));
     EXPECT_EQ(block.text, "two\r\nthree\r") << last;
   }
   {
     LogFileReader log("one\r\ntwo\x1arest", 64);
     LineReader& r = log.reader();
-    r.hold_back_last_line(true);
+    hold_back_last_line(r, true);
     LogBlock block;
-    ASSERT_TRUE(r.next_block(block));
+    ASSERT_TRUE(next_block(r, block));
     EXPECT_EQ(block.text, "one\r");
-    ASSERT_TRUE(r.next_block(block));
+    ASSERT_TRUE(next_block(r, block));
     EXPECT_EQ(block.text, "two");
-    EXPECT_TRUE(r.ended_at_ctrlz());
+    EXPECT_TRUE(ended_at_ctrlz(r));
   }
 }
 
@@ -219,13 +219,13 @@ TEST(LineReader, ALongLastLineEndsWithTheFile) {
   LogFileReader log(std::string(100, 'x'), 16);
   LineReader& r = log.reader_at_offsets();
   LogLine line;
-  ASSERT_TRUE(r.next_line(line));
+  ASSERT_TRUE(next_line(r, line));
   EXPECT_TRUE(line.cut);
-  EXPECT_EQ(r.finish_cut_line(), 100u);
-  EXPECT_FALSE(r.next_line(line));
+  EXPECT_EQ(finish_cut_line(r), 100u);
+  EXPECT_FALSE(next_line(r, line));
   append_file(log.path(), "new\r\n");
-  r.restart(r.place());
-  ASSERT_TRUE(r.next_line(line));
+  restart_reader(r, read_place(r));
+  ASSERT_TRUE(next_line(r, line));
   EXPECT_EQ(line.text, "new");
 }
 
@@ -235,12 +235,12 @@ TEST(LineReader, RemembersWhereACtrlZStands) {
       "tail");
   char buf[64];
   LineReader r;
-  r.attach(log.handle(), buf, sizeof buf);
+  attach_reader(r, log.handle(), buf, sizeof buf);
   LogLine line;
-  while (r.next_line(line)) {
+  while (next_line(r, line)) {
   }
-  EXPECT_TRUE(r.ended_at_ctrlz());
-  EXPECT_EQ(r.ctrlz_offset(), 6u);
+  EXPECT_TRUE(ended_at_ctrlz(r));
+  EXPECT_EQ(ctrlz_offset(r), 6u);
 }
 
 TEST(LineReader, OpenRefusesDirectoriesAndMissingFiles) {

@@ -11,11 +11,9 @@
 namespace tx {
 namespace {
 
-using State = LogSearch::State;
-
 // The next window of a mapped log: from the page that holds pos, with the
 // file's size looked at again when the last window reached it.
-void map_more(State& s) {
+void map_more(LogSearch& s) {
   LogBuffer& b = s.b;
   const std::uint64_t keep = b.buf_offset + b.pos;
   const std::uint64_t known_end = b.buf_offset + b.end;
@@ -42,7 +40,7 @@ void map_more(State& s) {
 
 // Reads on, or maps the next window. The bytes read are not searched for a
 // Ctrl-Z as they come: the scan finds it.
-void fill(State& s) {
+void fill(LogSearch& s) {
   LogBuffer& b = s.b;
   if (b.at_eof) return;
   if (s.mapped) {
@@ -57,7 +55,7 @@ void fill(State& s) {
 }
 
 // True when no more of the line that starts at start fits in the buffer.
-bool fills_window(const State& s, std::size_t start) {
+bool fills_window(const LogSearch& s, std::size_t start) {
   return fills_buffer(s.b, start, s.mapped ? map_alignment() : 1);
 }
 
@@ -66,7 +64,7 @@ bool fills_window(const State& s, std::size_t start) {
 // are neither line ends nor Ctrl-Z, so nothing was taken from them). True
 // when that happened and the scan has to look again. Bytes lost inside the
 // file are a failed read.
-bool window_shrank(State& s) {
+bool window_shrank(LogSearch& s) {
   LogBuffer& b = s.b;
   std::size_t lost = 0;
   if (!s.mapped || !window_lost_bytes(lost)) return false;
@@ -83,7 +81,7 @@ bool window_shrank(State& s) {
 }
 
 // Counts the lines that end in [from, to).
-void count_ends(State& s, std::size_t from, std::size_t to) {
+void count_ends(LogSearch& s, std::size_t from, std::size_t to) {
   if (s.count) s.lines += static_cast<std::uint64_t>(std::count(s.b.buf + from, s.b.buf + to, kCR));
 }
 
@@ -109,7 +107,7 @@ std::size_t line_start_of(const LogBuffer& b, std::size_t at) {
 
 // The rest of a cut line: the line was counted and decided when it was cut.
 // A Ctrl-Z in it ends the log.
-void skip_rest(State& s) {
+void skip_rest(LogSearch& s) {
   LogBuffer& b = s.b;
   const std::size_t e = line_end_from(b, b.pos);
   if (window_shrank(s)) return;
@@ -123,13 +121,12 @@ void skip_rest(State& s) {
 
 }  // namespace
 
-void LogSearch::attach(Handle h, char* buf, std::size_t cap) {
-  st_ = State{};
-  st_.b = buffer_over(h, buf, cap);
+void attach_search(LogSearch& r, Handle h, char* buf, std::size_t cap) {
+  r = LogSearch{};
+  r.b = buffer_over(h, buf, cap);
 }
 
-void LogSearch::map(std::size_t window) {
-  State& s = st_;
+void map_search(LogSearch& s, std::size_t window) {
   LogBuffer& b = s.b;
   std::uint64_t size = 0;
   if (!mappable_size(b.file, size) || size == 0 || b.end != 0) return;
@@ -144,8 +141,7 @@ void LogSearch::map(std::size_t window) {
   b.end = first;
 }
 
-bool LogSearch::next_hit(const TextFinder& f, LogHit& hit) {
-  State& s = st_;
+bool next_hit(LogSearch& s, const TextFinder& f, LogHit& hit) {
   LogBuffer& b = s.b;
   const std::size_t m = f.text.size();
   for (;;) {

@@ -33,51 +33,45 @@ inline constexpr std::size_t kMinHitBuffer = 1024;
 // 13 % less, but those take the peak memory past 8 MiB.
 inline constexpr std::size_t kMapWindow = 4 * 1024 * 1024;
 
-class LogSearch {
- public:
-  // Reads h from its file position on, through buf: at least kMinHitBuffer
-  // bytes.
-  void attach(Handle h, char* buf, std::size_t cap);
-  // Reads a regular file through windows of the given size mapped into
-  // memory, one at a time, instead of copying it into the buffer (which
-  // goes unused); anything else, or a file the system does not map, it
-  // still reads. Call it before the first next_hit. Lines longer than a
-  // window are cut as lines longer than the buffer are. If the file shrinks
-  // under a window, the log ends at its new size; bytes the system fails to
-  // read inside it are a failed read. The window is given back when the log
-  // has ended.
-  void map(std::size_t window = kMapWindow);
-  bool mapped() const { return st_.mapped; }
-  // Count every line passed, with the text or without.
-  void count_lines() { st_.count = true; }
-
-  // The next line of the log that carries the finder's text in its first
-  // 255 bytes, or false when the log has ended. The text must hold no CR and
-  // no Ctrl-Z (a user's name holds neither).
-  bool next_hit(const TextFinder& f, LogHit& hit);
-
-  // The lines passed since the last call, where they are counted.
-  std::uint64_t take_lines() {
-    const std::uint64_t n = st_.lines;
-    st_.lines = 0;
-    return n;
-  }
-
-  // The search's state, for log_search.cpp alone.
-  struct State {
-    LogBuffer b;
-    std::size_t scanned = 0;  // places of buf below this have been searched (none below pos)
-    bool count = false;       // count the lines passed in lines
-    std::uint64_t lines = 0;
-    // With mapped set, buf is a window of the file mapped into memory, not
-    // the caller's buffer.
-    bool mapped = false;
-    std::uint64_t file_size = 0;  // as last seen
-    MapWindow window;
-  };
-
- private:
-  State st_;
+// The search: plain state, handed to the procedures below and read through
+// them, not by its fields.
+struct LogSearch {
+  LogBuffer b;
+  std::size_t scanned = 0;  // places of buf below this have been searched (none below pos)
+  bool count = false;       // count the lines passed in lines
+  std::uint64_t lines = 0;
+  // With mapped set, buf is a window of the file mapped into memory, not
+  // the caller's buffer.
+  bool mapped = false;
+  std::uint64_t file_size = 0;  // as last seen
+  MapWindow window;
 };
+
+// Reads h from its file position on, through buf: at least kMinHitBuffer
+// bytes.
+void attach_search(LogSearch& r, Handle h, char* buf, std::size_t cap);
+// Reads a regular file through windows of the given size mapped into
+// memory, one at a time, instead of copying it into the buffer (which goes
+// unused); anything else, or a file the system does not map, it still reads.
+// Call it before the first next_hit. Lines longer than a window are cut as
+// lines longer than the buffer are. If the file shrinks under a window, the
+// log ends at its new size; bytes the system fails to read inside it are a
+// failed read. The window is given back when the log has ended.
+void map_search(LogSearch& r, std::size_t window = kMapWindow);
+inline bool search_mapped(const LogSearch& r) { return r.mapped; }
+// Count every line passed, with the text or without.
+inline void count_lines(LogSearch& r) { r.count = true; }
+
+// The next line of the log that carries the finder's text in its first 255
+// bytes, or false when the log has ended. The text must hold no CR and no
+// Ctrl-Z (a user's name holds neither).
+bool next_hit(LogSearch& r, const TextFinder& f, LogHit& hit);
+
+// The lines passed since the last call, where they are counted.
+inline std::uint64_t take_lines(LogSearch& r) {
+  const std::uint64_t n = r.lines;
+  r.lines = 0;
+  return n;
+}
 
 }  // namespace tx

@@ -156,13 +156,13 @@ Found scan_with_reader(const std::string& log, std::string_view name, ScanPath p
                        std::size_t cap, std::size_t window = 0) {
   LogFileSearch file(log, cap, window);
   LogSearch& r = file.search();
-  r.count_lines();
+  count_lines(r);
   const TextFinder f = make_finder(name, path);
   Found found;
   LogHit hit;
-  while (r.next_hit(f, hit))
+  while (next_hit(r, f, hit))
     found.hits.emplace_back(hit.offset, std::string(hit.text.substr(0, 255)));
-  found.lines = r.take_lines();
+  found.lines = take_lines(r);
   return found;
 }
 

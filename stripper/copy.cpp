@@ -22,7 +22,7 @@ void copy_bytes(CopyCursor& c, std::uint64_t offset, std::uint64_t length) {
   while (length > 0) {
     const std::size_t want =
         static_cast<std::size_t>(std::min<std::uint64_t>(length, sizeof g_raw));
-    const std::size_t n = read_at(c.in.file(), g_raw, want, offset, kReadLogAt);
+    const std::size_t n = read_at(reader_file(c.in), g_raw, want, offset, kReadLogAt);
     if (n == 0) run_error(kLogChanged, kReadLogAt);
     write_bytes(*c.out, std::string_view(g_raw, n));
     offset += n;
@@ -58,9 +58,9 @@ bool copy_cut_line(CopyCursor& c, const LogLine& line, Pass pass) {
   StripScan scan;
   strip_feed(scan, line.text);
   std::string_view piece;
-  while (c.in.next_piece(piece)) strip_feed(scan, piece);
+  while (next_piece(c.in, piece)) strip_feed(scan, piece);
   const std::uint64_t length = scan.fed;
-  if (c.in.last_end() == LineEnd::kNone && !c.in.ended_at_ctrlz() && pass != Pass::kLast)
+  if (last_end(c.in) == LineEnd::kNone && !ended_at_ctrlz(c.in) && pass != Pass::kLast)
     return false;
   const std::uint64_t cut = strip_cut(scan, length);
   if (cut == 0) {
@@ -77,10 +77,10 @@ bool copy_cut_line(CopyCursor& c, const LogLine& line, Pass pass) {
 // Behind a Ctrl-Z, every byte as it stands.
 void copy_as_it_stands(CopyCursor& c) {
   for (;;) {
-    const std::uint64_t limit = c.in.limit();
+    const std::uint64_t limit = read_limit(c.in);
     const std::size_t want =
         static_cast<std::size_t>(std::min<std::uint64_t>(sizeof g_raw, limit - c.done));
-    const std::size_t n = want == 0 ? 0 : read_at(c.in.file(), g_raw, want, c.done, kReadLog);
+    const std::size_t n = want == 0 ? 0 : read_at(reader_file(c.in), g_raw, want, c.done, kReadLog);
     if (n == 0) return;
     if (c.at == CopyAt::kCtrlZToCome) {
       write_bytes(*c.out, "\x1a");
@@ -96,10 +96,10 @@ void copy_lines(CopyCursor& c, Pass pass) {
   c.held = false;
   if (c.at == CopyAt::kLineStart || c.at == CopyAt::kAfterCR) {
     LineReader& r = c.in;
-    r.restart({c.done, c.at == CopyAt::kAfterCR});
-    r.hold_back_last_line(pass != Pass::kLast);
+    restart_reader(r, {c.done, c.at == CopyAt::kAfterCR});
+    hold_back_last_line(r, pass != Pass::kLast);
     LogBlock block;
-    while (r.next_block(block)) {
+    while (next_block(r, block)) {
       if (block.cut) {
         if (!copy_cut_line(c, LogLine{block.text, block.offset, true}, pass)) {
           c.held = true;
@@ -108,16 +108,16 @@ void copy_lines(CopyCursor& c, Pass pass) {
       } else {
         copy_block(c, block.text);
       }
-      c.done = r.place().offset;
-      c.at = r.place().after_cr ? CopyAt::kAfterCR : CopyAt::kLineStart;
+      c.done = read_place(r).offset;
+      c.at = read_place(r).after_cr ? CopyAt::kAfterCR : CopyAt::kLineStart;
     }
-    if (!r.ended_at_ctrlz()) {
-      c.held = r.holds_bytes();
+    if (!ended_at_ctrlz(r)) {
+      c.held = holds_bytes(r);
       return;
     }
     // A Ctrl-Z ends the lines; the one it stands in was complete.
     c.at = CopyAt::kCtrlZToCome;
-    c.done = r.ctrlz_offset() + 1;
+    c.done = ctrlz_offset(r) + 1;
   }
   copy_as_it_stands(c);
 }
@@ -128,7 +128,7 @@ void take_sample(Rewrite& R) {
   const CopyCursor& c = R.copy;
   R.sample_len = static_cast<std::size_t>(std::min<std::uint64_t>(c.done, sizeof R.sample));
   const std::uint64_t from = c.done - R.sample_len;
-  if (const char* held = c.in.buffered(from, R.sample_len)) {
+  if (const char* held = buffered(c.in, from, R.sample_len)) {
     std::memcpy(R.sample, held, R.sample_len);
     return;
   }
@@ -146,7 +146,7 @@ void start_copy(Rewrite& R, std::uint64_t unchanged) {
   R.OUT.written = unchanged;
   R.unchanged = unchanged;
   R.copy = CopyCursor{};
-  R.copy.in.attach_at_offsets(R.log, IBUF, sizeof IBUF);
+  attach_reader_at_offsets(R.copy.in, R.log, IBUF, sizeof IBUF);
   R.copy.out = &R.OUT;
   R.copy.counts = true;
   R.copy.done = unchanged;
@@ -159,7 +159,7 @@ bool copy_more(Rewrite& R, Pass pass) {
   copy_lines(R.copy, pass);
   take_sample(R);
   // Behind a Ctrl-Z the copy reads the log's bytes itself, up to done.
-  R.seen = std::max({R.seen, R.copy.in.seen(), R.copy.done});
+  R.seen = std::max({R.seen, bytes_seen(R.copy.in), R.copy.done});
   return R.seen > seen_before;
 }
 
@@ -200,8 +200,8 @@ bool copy_matches_log(Rewrite& R) {
   attach_out(against, R.OUT.file, check_out, sizeof check_out, kWriteTemp, kCloseTemp);
   against.compare = true;
   CopyCursor c;
-  c.in.attach_at_offsets(R.log, check_in, sizeof check_in);
-  c.in.set_limit(R.copy.done);
+  attach_reader_at_offsets(c.in, R.log, check_in, sizeof check_in);
+  set_read_limit(c.in, R.copy.done);
   c.out = &against;
   // The lines the copy took as they stand, then the rest as the copy was
   // made, read only as far as the copy reaches.

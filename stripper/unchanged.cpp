@@ -19,45 +19,45 @@ LineReader g_in;
 // a log without one).
 std::uint64_t first_change_in(LineReader& r, std::uint64_t until) {
   LogLine line;
-  while (r.next_line(line)) {
+  while (next_line(r, line)) {
     if (line.text.size() > kColonAt && line.text[kColonAt] == ':') return line.offset;
     if (line.cut) {
-      r.finish_cut_line();
-    } else if (r.lf_unknown()) {
-      r.settle_line_end();
+      finish_cut_line(r);
+    } else if (lf_unknown(r)) {
+      settle_line_end(r);
     }
-    if (r.last_end() != LineEnd::kCRLF) return line.offset;
+    if (last_end(r) != LineEnd::kCRLF) return line.offset;
     progress_add(1);
-    if (r.place().offset >= until) return kNone;
+    if (read_place(r).offset >= until) return kNone;
   }
-  return r.ended_at_ctrlz() ? r.ctrlz_offset() : kNone;
+  return ended_at_ctrlz(r) ? ctrlz_offset(r) : kNone;
 }
 
 }  // namespace
 
 std::uint64_t first_change(Rewrite& R) {
   LineReader& r = g_in;
-  r.attach_at_offsets(R.log, IBUF, sizeof IBUF);
+  attach_reader_at_offsets(r, R.log, IBUF, sizeof IBUF);
   std::uint64_t change = kNone;
   // Whole blocks of lines at a time, as long as they need no change; the
   // block where that is not sure is looked at line by line.
   LogBlock block;
-  while (change == kNone && r.next_block(block)) {
+  while (change == kNone && next_block(r, block)) {
     const std::uint64_t start = block.offset;
     const std::uint64_t end = start + block.text.size();
     // The block ends behind its last CR; the LF of that line end was read
     // with it when the reader stands behind it.
-    const bool lf_behind = !block.cut && r.place().offset == end + 1;
+    const bool lf_behind = !block.cut && read_place(r).offset == end + 1;
     std::uint64_t lines = 0;
     if (lf_behind && lines_unchanged(block.text.data(), block.text.size() + 1, lines)) {
       progress_add(lines);
       continue;
     }
-    r.restart({start, false});
+    restart_reader(r, {start, false});
     change = first_change_in(r, end);
   }
-  if (change == kNone && r.ended_at_ctrlz()) change = r.ctrlz_offset();
-  R.seen = std::max(R.seen, r.seen());
+  if (change == kNone && ended_at_ctrlz(r)) change = ctrlz_offset(r);
+  R.seen = std::max(R.seen, bytes_seen(r));
   return change;
 }
 

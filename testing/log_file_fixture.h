@@ -38,14 +38,14 @@ class LogFile {
 class LogFileReader {
  public:
   LogFileReader(const std::string& bytes, std::size_t cap) : file_(bytes), buf_(cap) {
-    reader_.attach(file_.handle(), buf_.data(), buf_.size());
+    attach_reader(reader_, file_.handle(), buf_.data(), buf_.size());
   }
   LogFileReader(const LogFileReader&) = delete;
   LogFileReader& operator=(const LogFileReader&) = delete;
   LineReader& reader() { return reader_; }
   // The reader, attached anew to read at offsets.
   LineReader& reader_at_offsets() {
-    reader_.attach_at_offsets(file_.handle(), buf_.data(), buf_.size());
+    attach_reader_at_offsets(reader_, file_.handle(), buf_.data(), buf_.size());
     return reader_;
   }
   const std::string& path() const { return file_.path(); }
@@ -62,8 +62,8 @@ class LogFileSearch {
  public:
   LogFileSearch(const std::string& bytes, std::size_t cap, std::size_t window = 0)
       : file_(bytes), buf_(cap) {
-    search_.attach(file_.handle(), buf_.data(), buf_.size());
-    if (window != 0) search_.map(window);
+    attach_search(search_, file_.handle(), buf_.data(), buf_.size());
+    if (window != 0) map_search(search_, window);
   }
   LogFileSearch(const LogFileSearch&) = delete;
   LogFileSearch& operator=(const LogFileSearch&) = delete;

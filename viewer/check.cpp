@@ -122,21 +122,21 @@ void add_row(std::string_view line) {
 
 // The rows of the user's lines in the log.
 void scan_log(Handle log) {
-  INF.attach(log, IBUF, sizeof IBUF);
+  attach_search(INF, log, IBUF, sizeof IBUF);
   // Lines are only counted where the count is shown.
-  if (progress_shown()) INF.count_lines();
+  if (progress_shown()) count_lines(INF);
   // The name is searched in the log's bytes, not line by line: only the
   // lines around the places where it stands are cut out. USERNAME holds at
   // least one word (the run shows the usage text otherwise).
   // A log on disk is read where the system keeps it, without a copy.
-  INF.map();
+  map_search(INF);
   const TextFinder finder = make_finder(USERNAME.view());
   LogHit hit;
-  while (INF.next_hit(finder, hit)) {
+  while (next_hit(INF, finder, hit)) {
     add_row(hit.text);
-    progress_add(INF.take_lines());
+    progress_add(take_lines(INF));
   }
-  progress_add(INF.take_lines());
+  progress_add(take_lines(INF));
 }
 
 }  // namespace
