@@ -8,6 +8,7 @@
 // so that the rename never crosses file systems.
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "rewrite.h"
@@ -58,9 +59,13 @@ Handle create_copy(Rewrite& R) {
     return create_named_copy(R.temp, dir_prefix(R.target));
   // A TMP.LOG that is one of the logs this run was given, by any name or
   // link, is a log, not a left-over copy: it stays, and the copy takes a
-  // name of its own.
+  // name of its own. So does the copy of a run that could not lock the
+  // current directory (one it may write to but not read, a file system
+  // without locks): another run there may make TMP.LOG afresh at any
+  // moment, and the rename would put that file in the log's place.
   FileInfo tmp_log;
-  if (path_info(kTempName, tmp_log) && (same_file(tmp_log, R.id) || is_one_of(tmp_log, g_logs)))
+  if (!R.locks.current_dir ||
+      (path_info(kTempName, tmp_log) && (same_file(tmp_log, R.id) || is_one_of(tmp_log, g_logs))))
     return create_named_copy(R.temp, "./");
   // The directory lock keeps every other run away from TMP.LOG.
   const Handle h = create_temp_file_at(R.temp, kTempName, kCloseTemp);
@@ -68,7 +73,12 @@ Handle create_copy(Rewrite& R) {
   return h;
 }
 
-void move_copy_beside(Rewrite& R) {
+namespace {
+
+// What the copy holds, into a new copy beside the log with the log's owner
+// and rights, which takes its place in R; returns the old copy's name and
+// life, for the caller to end.
+TempFile copy_again_beside(Rewrite& R) {
   flush_out(R.OUT);
   TempFile beside;
   const Handle h = create_named_copy(beside, dir_prefix(R.target));
@@ -76,9 +86,21 @@ void move_copy_beside(Rewrite& R) {
   copy_owner_and_attributes(h, beside.path, R.log, R.target, R.id, kCopyAttributes);
   sync_file(h, kSyncTemp);
   close_file(R.OUT.file, kCloseTemp);
-  if (!remove_temp_file(R.temp)) io_error(kMoveCopy);
   R.OUT.file = h;
-  R.temp = beside;
+  std::swap(R.temp, beside);
+  return beside;
+}
+
+}  // namespace
+
+void move_copy_beside(Rewrite& R) {
+  TempFile old = copy_again_beside(R);
+  if (!remove_temp_file(old)) io_error(kMoveCopy);
+}
+
+void put_copy_in_place_again(Rewrite& R) {
+  copy_again_beside(R);  // the old one's life ended with its rename
+  if (put_temp_in_place(R.temp, R.target) != Replaced::kDone) io_error(kReplaceLog);
 }
 
 }  // namespace tx::clean

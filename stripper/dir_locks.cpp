@@ -19,6 +19,7 @@ namespace {
 // when another program replaced the log while it waited for the locks.
 constexpr int kMaxRestarts = 50;
 
+// dirs[0] is the current directory.
 DirLocks lock_dirs(const std::vector<std::string>& dirs) {
   struct Dir {
     std::string path;
@@ -35,8 +36,14 @@ DirLocks lock_dirs(const std::vector<std::string>& dirs) {
   std::sort(order.begin(), order.end(), [](const Dir& a, const Dir& b) {
     return a.id.device != b.id.device ? a.id.device < b.id.device : a.id.inode < b.id.inode;
   });
+  FileInfo current;
+  const bool current_known = path_info(dirs[0], current);
   DirLocks locks;
-  for (std::size_t i = 0; i < order.size() && i < 3; ++i) locks.held[i] = lock_dir(order[i].path);
+  for (std::size_t i = 0; i < order.size() && i < 3; ++i) {
+    locks.held[i] = lock_dir(order[i].path);
+    if (current_known && same_file(order[i].id, current) && locks.held[i] != kNoHandle)
+      locks.current_dir = true;
+  }
   return locks;
 }
 

@@ -223,6 +223,23 @@ bool put_in_place(Rewrite& R, bool& moved) {
   return false;
 }
 
+// After the rename the log's name must lead to the copy. Another program
+// that removed the copy's name and made a file afresh under it in the moment
+// before the rename has had that file put in the log's place: the copy, still
+// open, goes there once more under a name of its own, and the run stops with
+// the log holding its stripped text. (Where the copy is closed for the
+// rename, as on Windows, no other program can remove it while it is open.)
+void check_the_copy_took_the_logs_place(Rewrite& R) {
+  if (R.OUT.file == kNoHandle) return;
+  const FileInfo copy = file_info(R.OUT.file, kStatLog);
+  FileInfo at_name;
+  if (path_info(R.target, at_name) && same_file(at_name, copy)) return;
+  drop_lease(R.log);
+  put_copy_in_place_again(R);
+  sync_dir_of(R.target, kSyncLogDir);
+  run_error(kLogChanged, kCheckRename);
+}
+
 }  // namespace
 
 namespace {
@@ -265,6 +282,7 @@ Try try_replace(Rewrite& R, Wait& w, bool grew) {
     return Try::kNotYet;
   }
   if (!put_in_place(R, w.moved)) return Try::kNotYet;
+  check_the_copy_took_the_logs_place(R);
   if (lease == Lease::kHeld)
     copy_late_lines(R);
   else

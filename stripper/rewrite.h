@@ -48,9 +48,11 @@ struct CopyCursor {
   bool held = false;
 };
 
-// The directories locked, at most three.
+// The directories locked, at most three, and whether the current directory
+// is one of them: only then is TMP.LOG kept from other runs.
 struct DirLocks {
   Handle held[3] = {kNoHandle, kNoHandle, kNoHandle};
+  bool current_dir = false;
 };
 
 struct Rewrite {
@@ -92,6 +94,11 @@ Handle create_copy(Rewrite& R);
 // Moves the copy beside the log, for a log that the rename cannot reach from
 // the current directory (another mount of the same file system).
 void move_copy_beside(Rewrite& R);
+
+// For a copy whose rename put another file in the log's place (one made
+// afresh under the copy's name in the moment before): what the copy holds
+// goes into a new copy beside the log, which is renamed over it.
+void put_copy_in_place_again(Rewrite& R);
 
 // Removes the copies that killed runs left in the places this run may put
 // its own: those marked as copies, and those that hold nothing but the first

@@ -21,6 +21,7 @@ inline constexpr Site kStatCurrentDir{0x0003, 0x0007};
 inline constexpr Site kResolveLog{0x0003, 0x0008};
 inline constexpr Site kCheckLog{0x0003, 0x0009};
 inline constexpr Site kMoveCopy{0x0003, 0x000A};
+inline constexpr Site kCheckRename{0x0003, 0x000B};
 
 // Rewrites the log at path s. Ends the run itself when the log cannot be
 // opened or the temporary file cannot be created.

@@ -349,6 +349,83 @@ TEST(TxCleanBeside, TwoRunsAtOnceInOneDirectory) {
   }
 }
 
+// The same where the current directory cannot be locked (one the runs may
+// write to but not read, a file system without locks), each run given a log
+// in a directory of its own: nothing keeps them apart, so they never share
+// a temporary file's name. Both end with exit code 0 and each log holds its
+// own lines, stripped.
+TEST(TxCleanBeside, TwoRunsAtOnceWhereTheCurrentDirectoryCannotBeLocked) {
+  if (programs_sanitized()) GTEST_SKIP() << "a preloaded library cannot run beside the sanitizer";
+  if (const std::string no = fiu_cannot_act_on(TX_CLEAN_PROGRAM); !no.empty())
+    GTEST_SKIP() << "a preloaded library cannot act here either: " << no;
+  const std::vector<std::string> no_locks = {
+      "/usr/bin/env", std::string("LD_PRELOAD=") + RIVAL_RUN_LIBRARY, "TX_RIVAL_NO_DIR_LOCKS=1"};
+  constexpr long kLines = 100000;  // about 6 MiB each, so that the runs overlap
+  for (int round = 0; round < 3; ++round) {
+    TempDir dir;
+    fs::create_directory(dir.file("A"));
+    fs::create_directory(dir.file("B"));
+    write_base(dir, "A/UP.LOG", kLines);
+    write_base(dir, "B/UP.LOG", kLines / 2);
+    RunResult a, b;
+    std::thread first(
+        [&] { a = run_wrapped(no_locks, TX_CLEAN_PROGRAM, {"A/UP.LOG"}, dir.path()); });
+    b = run_wrapped(no_locks, TX_CLEAN_PROGRAM, {"B/UP.LOG"}, dir.path());
+    first.join();
+    EXPECT_EQ(a.exit_code, 0) << "round " << round << ": " << a.out << a.err;
+    EXPECT_EQ(b.exit_code, 0) << "round " << round << ": " << b.out << b.err;
+    EXPECT_TRUE(read_file(dir.file("A/UP.LOG")) == stripped_base(kLines)) << "round " << round;
+    EXPECT_TRUE(read_file(dir.file("B/UP.LOG")) == stripped_base(kLines / 2)) << "round " << round;
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(dir.path()))
+      if (e.is_regular_file()) left.push_back(e.path().filename().string());
+    EXPECT_TRUE(left.empty()) << "round " << round << ": left " << left[0];
+  }
+}
+
+// Another program makes TMP.LOG afresh in the moment before the run renames
+// its copy (what a second run from the same current directory does when
+// nothing keeps the two apart): the log never takes that file's place.
+// Where the current directory cannot be locked the copy has a name of its
+// own, so the other file is no concern of the run's, which ends as usual.
+// Where it is locked, TMP.LOG is the run's own and the file put there all
+// the same is noticed after the rename: the log gets its stripped text
+// again, and the run stops with the run-time error.
+TEST(TxCleanBeside, TmpLogMadeAfreshInTheMomentOfTheRename) {
+  if (programs_sanitized()) GTEST_SKIP() << "a preloaded library cannot run beside the sanitizer";
+  if (const std::string no = fiu_cannot_act_on(TX_CLEAN_PROGRAM); !no.empty())
+    GTEST_SKIP() << "a preloaded library cannot act here either: " << no;
+  const struct {
+    const char* name;
+    bool dir_locks;
+    int exit_code;
+    const char* out;
+    bool other_tmp_log_stays;
+  } cases[] = {
+      {"current directory not locked", false, 0, "", true},
+      {"current directory locked", true, 100, "Runtime error 100 at 0003:000B.\r\n", false},
+  };
+  constexpr long kLines = 2000;
+  for (const auto& c : cases) {
+    TempDir dir;
+    fs::create_directory(dir.file("logs"));
+    write_base(dir, "logs/UP.LOG", kLines);
+    std::vector<std::string> wrapper = {
+        "/usr/bin/env", std::string("LD_PRELOAD=") + RIVAL_RUN_LIBRARY,
+        "TX_RIVAL_LOG=" + fs::canonical(dir.file("logs/UP.LOG")).string()};
+    if (!c.dir_locks) wrapper.push_back("TX_RIVAL_NO_DIR_LOCKS=1");
+    const RunResult r = run_wrapped(wrapper, TX_CLEAN_PROGRAM, {"logs/UP.LOG"}, dir.path());
+    EXPECT_EQ(r.exit_code, c.exit_code) << c.name << ": " << r.out << r.err;
+    EXPECT_EQ(r.out, c.out) << c.name;
+    EXPECT_TRUE(read_file(dir.file("logs/UP.LOG")) == stripped_base(kLines))
+        << c.name << ": the log does not hold its stripped text";
+    EXPECT_EQ(file_exists(dir.file("TMP.LOG")), c.other_tmp_log_stays) << c.name;
+    std::size_t entries = 0;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir.file("logs"))) ++entries;
+    EXPECT_EQ(entries, 1u) << c.name << ": no copy is left beside the log";
+  }
+}
+
 // A log rotated while it is rewritten: the fresh log keeps its lines, the
 // rotated one holds the old text (stripped or not), and the old text never
 // comes back under the log's name.
