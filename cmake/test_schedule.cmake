@@ -19,14 +19,10 @@
 #   that fails is run once more.
 # - a door that writes a line in pieces 150 ms apart beside a disk whose
 #   every sync takes 400 ms, against TX_CLEAN's 0.2 s of quiet without a
-#   lease: a loaded machine stretches the door's pauses the same way;
-# - a door that writes a piece of a line every 1.5 ms beside TX_CLEAN without
-#   a lease, which needs a moment without a piece between two of its looks:
-#   beside the other suites a run found none in 10 s.
+#   lease: a loaded machine stretches the door's pauses the same way.
 set(tx_alone_tests
     TxCleanBeside.ADoorAppendingWhileItRuns
     TxCleanBeside.ADoorWritingInPiecesBesideASlowDiskWithoutALease
-    TxCleanBeside.ADoorWritingEveryFewMillisecondsWithoutALease
     TxCleanFaults.LinesAppendedDuringTheRewriteAreKept
     WindowsConsole.CountsAndCtrlC)
 
@@ -39,6 +35,9 @@ set(tx_kinds door signals kills rotation)
 set(tx_kind_door
     TxCleanBeside.ALogHeldOpenForWritingIsLeftAsItIs
     TxCleanBeside.ALogHeldOpenWithoutALease
+    TxCleanBeside.ADoorThatOpensTheLogJustAfterALookWithoutALease
+    TxCleanBeside.DoorsHiddenFromAPlainLookWithoutALease
+    TxCleanBeside.ADoorWritingEveryFewMillisecondsWithoutALease
     TxCleanBeside.ADoorAppendingToALargeLogIsFollowed
     TxCleanBeside.ADoorIsNeverHeldUpByTheDisk
     TxClean.ALogHeldOpenByAnotherProgram)

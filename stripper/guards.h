@@ -22,9 +22,19 @@ enum class Lease {
   kHeld,         // none has it open for writing; one that opens it later is let
                  // through at once, and lease_broken() tells of it
   kWriterOpen,   // another process has it open for writing
-  kUnavailable,  // this system or file cannot tell
+  kUnavailable,  // this system or file cannot tell: look_for_writers
 };
 Lease take_lease(Handle log);
+
+// Without a lease, a look at what the system shows of the other processes:
+// whether one may have the log open for writing, or mapped to write into it.
+// A process whose files the look may not read, but that may be a writer
+// (one of the run's own user), counts as one. What the look cannot see at
+// all (on Linux another user's processes, for a run that is not root) is
+// not told of. The look takes time: a writer that opens the log while it
+// is under way may be missed.
+enum class Writers { kNoneSeen, kMayBeThere };
+Writers look_for_writers(Handle log);
 // True when a writer opened (or truncated) the log since take_lease.
 bool lease_broken();
 void drop_lease(Handle log);

@@ -1,19 +1,22 @@
 // The locks and the lease on POSIX systems.
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/kcmp.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <string>
 
-#include "clocks.h"
 #include "guards.h"
 
 namespace tx {
@@ -58,54 +61,190 @@ bool all_digits(const char* s) {
   return true;
 }
 
-// Whether the descriptor that /proc/PID/fdinfo/N tells of is open for
-// writing: its "flags:" line, in octal.
-bool open_for_writing(const std::string& fdinfo) {
-  const int fd = ::open(fdinfo.c_str(), O_RDONLY | O_CLOEXEC);
+// Reads the small file at path (relative to dir) into text, which ends in
+// a NUL; false when it cannot be read.
+template <std::size_t N>
+bool read_small(int dir, const char* path, char (&text)[N]) {
+  const int fd = ::openat(dir, path, O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
-  char text[512];
-  const ssize_t n = ::read(fd, text, sizeof text - 1);
+  const ssize_t n = ::read(fd, text, N - 1);
   ::close(fd);
   if (n <= 0) return false;
   text[n] = '\0';
+  return true;
+}
+
+// Whether the descriptor that fdinfo/N tells of is open for writing: its
+// "flags:" line, in octal.
+bool open_for_writing(int task, const char* fd_name) {
+  char path[64], text[512];
+  std::snprintf(path, sizeof path, "fdinfo/%s", fd_name);
+  if (!read_small(task, path, text)) return false;
   const char* flags = std::strstr(text, "flags:");
   if (flags == nullptr) return false;
   const unsigned long mode = std::strtoul(flags + 6, nullptr, 8);
   return (mode & O_ACCMODE) != O_RDONLY;
 }
 
+// What the system shows of one process or thread.
+enum class Seen { kNothing, kWriter, kUnreadable };
+
+// The log among the descriptors of one thread's table (task: its directory
+// in /proc, open).
+Seen writer_among_descriptors(int task, const struct stat& log) {
+  const int fd_dir = ::openat(task, "fd", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd_dir < 0) return errno == EACCES ? Seen::kUnreadable : Seen::kNothing;
+  DIR* fds = ::fdopendir(fd_dir);
+  if (fds == nullptr) {
+    ::close(fd_dir);
+    return Seen::kNothing;
+  }
+  Seen seen = Seen::kNothing;
+  while (const dirent* f = ::readdir(fds)) {
+    struct stat st {};
+    if (!all_digits(f->d_name)) continue;
+    if (::fstatat(fd_dir, f->d_name, &st, 0) != 0) {
+      // Entries that are listed but cannot be followed (a security module's
+      // rule): none of this table's can be.
+      if (errno == EACCES) break;
+      continue;
+    }
+    if (st.st_dev != log.st_dev || st.st_ino != log.st_ino) continue;
+    if (open_for_writing(task, f->d_name)) {
+      seen = Seen::kWriter;
+      break;
+    }
+  }
+  ::closedir(fds);
+  return seen;
+}
+
+// A mapping of the log that writes go through ("rw?s" in maps): a writer
+// whose descriptor may be closed. The file is read a piece at a time; a
+// line cut at a piece's end is read again at the next.
+bool log_mapped_for_writing(int process, const struct stat& log) {
+  const int fd = ::openat(process, "maps", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  char want[48];
+  std::snprintf(want, sizeof want, " %02x:%02x %llu", static_cast<unsigned>(major(log.st_dev)),
+                static_cast<unsigned>(minor(log.st_dev)),
+                static_cast<unsigned long long>(log.st_ino));
+  static char text[64 * 1024];
+  std::size_t kept = 0;
+  bool mapped = false;
+  for (;;) {
+    const ssize_t n = ::read(fd, text + kept, sizeof text - 1 - kept);
+    if (n <= 0) break;
+    const std::size_t have = kept + static_cast<std::size_t>(n);
+    text[have] = '\0';
+    char* line = text;
+    for (char* end; !mapped && (end = std::strchr(line, '\n')) != nullptr; line = end + 1) {
+      *end = '\0';
+      // "start-end perms offset dev inode path"
+      const char* perms = std::strchr(line, ' ');
+      if (perms == nullptr || std::strlen(perms) < 5 || perms[2] != 'w' || perms[4] != 's')
+        continue;
+      const char* offset = std::strchr(perms + 1, ' ');
+      const char* dev = offset == nullptr ? nullptr : std::strchr(offset + 1, ' ');
+      if (dev == nullptr) continue;
+      const std::size_t w = std::strlen(want);
+      if (std::strncmp(dev, want, w) == 0 && (dev[w] == ' ' || dev[w] == '\0')) mapped = true;
+    }
+    if (mapped) break;
+    kept = have - static_cast<std::size_t>(line - text);
+    if (kept == sizeof text - 1) kept = 0;  // a line longer than the buffer: not a mapping's
+    std::memmove(text, line, kept);
+  }
+  ::close(fd);
+  return mapped;
+}
+
+// Whether a process whose files this run may not read may be of its own
+// user: the system hides the files of one that gave up root or was started
+// set-id (it is not dumpable) even from its own user, and shows its
+// directory as root's. The run may signal exactly the processes whose real
+// or saved user is its own; signal 0 asks without sending one.
+bool may_be_own_users(const char* pid) {
+  return ::kill(static_cast<pid_t>(std::strtol(pid, nullptr, 10)), 0) == 0;
+}
+
+// One process: each of its threads' descriptor tables (a thread may have
+// one of its own, and a process whose first thread has ended shows none
+// but under its other threads), and its mappings.
+Seen writer_in_process(int process, const char* pid, const struct stat& log) {
+  const int tasks_dir = ::openat(process, "task", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (tasks_dir < 0) return Seen::kNothing;  // gone meanwhile
+  DIR* tasks = ::fdopendir(tasks_dir);
+  if (tasks == nullptr) {
+    ::close(tasks_dir);
+    return Seen::kNothing;
+  }
+  Seen seen = Seen::kNothing;
+  pid_t first = 0;
+  while (seen != Seen::kWriter) {
+    const dirent* t = ::readdir(tasks);
+    if (t == nullptr) break;
+    if (!all_digits(t->d_name)) continue;
+    const pid_t tid = static_cast<pid_t>(std::strtol(t->d_name, nullptr, 10));
+    // A thread that shares the table of the first one looked at adds nothing.
+    if (first != 0 && ::syscall(SYS_kcmp, first, tid, KCMP_FILES, 0, 0) == 0) continue;
+    const int task = ::openat(tasks_dir, t->d_name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (task < 0) continue;
+    const Seen here = writer_among_descriptors(task, log);
+    ::close(task);
+    if (here == Seen::kUnreadable) {
+      seen = Seen::kUnreadable;
+      break;
+    }
+    if (here == Seen::kWriter) seen = Seen::kWriter;
+    if (first == 0) first = tid;
+  }
+  ::closedir(tasks);
+  if (seen == Seen::kNothing && log_mapped_for_writing(process, log)) seen = Seen::kWriter;
+  if (seen == Seen::kUnreadable && !may_be_own_users(pid)) seen = Seen::kNothing;
+  return seen;
+}
+
 // Without a lease the system does not tell of writers, but /proc shows the
 // files that every process this run may look at has open (its own user's,
-// or all of them for root): true when one of them, other than this run, has
-// the log open for writing. Processes it may not look at are not seen.
-bool writer_seen_in_proc(int log) {
+// or all of them for root). Another user's processes are passed over by the
+// owner of their directory, without a look inside; for one shown as root's,
+// whether the run may signal it tells whether it may be a writer hidden
+// from the run.
+Writers writers_in_proc(int log) {
   struct stat id {};
-  if (::fstat(log, &id) != 0) return false;
-  DIR* proc = ::opendir("/proc");
-  if (proc == nullptr) return false;
+  if (::fstat(log, &id) != 0) return Writers::kNoneSeen;
+  const int proc_dir = ::open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (proc_dir < 0) return Writers::kNoneSeen;
+  DIR* proc = ::fdopendir(proc_dir);
+  if (proc == nullptr) {
+    ::close(proc_dir);
+    return Writers::kNoneSeen;
+  }
+  const uid_t me = ::geteuid();
   const std::string self = std::to_string(::getpid());
-  bool seen = false;
-  while (!seen) {
+  Writers writers = Writers::kNoneSeen;
+  while (writers == Writers::kNoneSeen) {
     const dirent* p = ::readdir(proc);
     if (p == nullptr) break;
     if (!all_digits(p->d_name) || self == p->d_name) continue;
-    const std::string dir = std::string("/proc/") + p->d_name;
-    DIR* fds = ::opendir((dir + "/fd").c_str());
-    if (fds == nullptr) continue;
-    while (const dirent* f = ::readdir(fds)) {
-      struct stat st {};
-      if (!all_digits(f->d_name) || ::stat((dir + "/fd/" + f->d_name).c_str(), &st) != 0 ||
-          st.st_dev != id.st_dev || st.st_ino != id.st_ino)
-        continue;
-      if (open_for_writing(dir + "/fdinfo/" + f->d_name)) {
-        seen = true;
-        break;
-      }
+    struct stat owner {};
+    if (me != 0 && (::fstatat(proc_dir, p->d_name, &owner, 0) != 0 ||
+                    (owner.st_uid != me && owner.st_uid != 0)))
+      continue;
+    // Shown as root's to a run that is not: root's own, or one of the run's
+    // user that is not dumpable, whose files cannot be read.
+    if (me != 0 && owner.st_uid == 0) {
+      if (may_be_own_users(p->d_name)) writers = Writers::kMayBeThere;
+      continue;
     }
-    ::closedir(fds);
+    const int process = ::openat(proc_dir, p->d_name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (process < 0) continue;
+    if (writer_in_process(process, p->d_name, id) != Seen::kNothing) writers = Writers::kMayBeThere;
+    ::close(process);
   }
   ::closedir(proc);
-  return seen;
+  return writers;
 }
 
 }  // namespace
@@ -126,33 +265,6 @@ void unlock_dir(Handle lock) {
   if (lock != kNoHandle) ::close(static_cast<int>(lock));
 }
 
-namespace {
-
-// The look through /proc reads every process's descriptors, which takes
-// long beside a busy board: a look that saw no writer stands for
-// kProcLookMs, so that the rewrite's rounds stay short enough for a door
-// that writes every few milliseconds to leave it a moment of quiet. A door
-// that holds the log open is seen at the next look; one that opens it for
-// each line is not waited for (the old file is watched after the rename).
-constexpr std::uint64_t kProcLookMs = 250;
-
-bool writer_seen_unleased(int log) {
-  static std::uint64_t looked_at = 0;
-  static struct stat looked_for {};
-  struct stat id {};
-  if (::fstat(log, &id) != 0) return false;
-  const std::uint64_t now = now_ms();
-  if (looked_at != 0 && id.st_dev == looked_for.st_dev && id.st_ino == looked_for.st_ino &&
-      now - looked_at < kProcLookMs)
-    return false;
-  if (writer_seen_in_proc(log)) return true;
-  looked_at = now;
-  looked_for = id;
-  return false;
-}
-
-}  // namespace
-
 Lease take_lease(Handle log) {
   handle_lease_breaks();
   const int fd = static_cast<int>(log);
@@ -163,10 +275,12 @@ Lease take_lease(Handle log) {
   g_lease_fd.store(-1);
   // EAGAIN: the file is open for writing somewhere. Otherwise the run may not
   // lease this file (another owner) or its file system has no leases; then
-  // the writers that can be seen are looked for.
+  // the writers that can be seen are looked for (look_for_writers).
   if (e == EAGAIN || e == EBUSY) return Lease::kWriterOpen;
-  return writer_seen_unleased(fd) ? Lease::kWriterOpen : Lease::kUnavailable;
+  return Lease::kUnavailable;
 }
+
+Writers look_for_writers(Handle log) { return writers_in_proc(static_cast<int>(log)); }
 
 bool lease_broken() { return g_lease_broken != 0; }
 

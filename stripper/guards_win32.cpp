@@ -33,16 +33,27 @@ void unlock_dir(Handle lock) {
   ::CloseHandle(handle_of(lock));
 }
 
-Lease take_lease(Handle log) {
-  // Windows tells of a writer only through its sharing rules: a handle that
-  // lets nobody write cannot be had while another has the file open for
-  // writing. Writers that come later are not told of.
+namespace {
+
+// Windows tells of a writer only through its sharing rules: a handle that
+// lets nobody write cannot be had while another has the file open for
+// writing. Writers that come later are not told of.
+bool writer_has_it_open(Handle log) {
   const HANDLE probe =
       ::ReOpenFile(handle_of(log), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, 0);
-  if (probe == INVALID_HANDLE_VALUE)
-    return ::GetLastError() == ERROR_SHARING_VIOLATION ? Lease::kWriterOpen : Lease::kUnavailable;
+  if (probe == INVALID_HANDLE_VALUE) return ::GetLastError() == ERROR_SHARING_VIOLATION;
   ::CloseHandle(probe);
-  return Lease::kUnavailable;
+  return false;
+}
+
+}  // namespace
+
+Lease take_lease(Handle log) {
+  return writer_has_it_open(log) ? Lease::kWriterOpen : Lease::kUnavailable;
+}
+
+Writers look_for_writers(Handle log) {
+  return writer_has_it_open(log) ? Writers::kMayBeThere : Writers::kNoneSeen;
 }
 
 bool lease_broken() { return false; }

@@ -146,9 +146,18 @@ void note_log_times(Rewrite& R) {
 
 namespace {
 
+// The wait for the door, across the looks at the log.
+struct Wait {
+  std::uint64_t deadline = 0;      // when the log is left to the door
+  std::uint64_t last_growth = 0;   // when the log was last seen to grow
+  std::uint64_t writer_since = 0;  // when a writer was first seen holding it open, or 0
+  bool moved = false;              // the copy was moved beside the log
+};
+
 // What a look at the log found: the copy is ready for the rename, the log is
-// not settled yet, or a writer changed lines the copy holds.
-enum class Look { kReady, kNotYet, kChanged };
+// not settled yet, a writer changed lines the copy holds, or (without a
+// lease) another process may have the log open for writing.
+enum class Look { kReady, kNotYet, kChanged, kWriterOpen };
 
 // The log is looked at under its lease: no writer has it open, and one that
 // opens it now breaks the lease, which the run gives up at once. What came
@@ -181,21 +190,26 @@ Look look_with_lease(Rewrite& R, std::uint64_t& last_growth) {
 // found nothing new (grew) may lead to the rename, so that the last look and
 // the rename lie close together. What the log holds is looked at again here,
 // after the sync, which on a busy disk takes long: bytes that came in the
-// meantime are growth seen now, and the moment of quiet starts again. Once a
-// last line is taken as complete, the rename follows without another sync in
-// between, for a door to finish the line in the new log if it was not.
-Look look_without_lease(Rewrite& R, bool grew, std::uint64_t& last_growth) {
+// meantime are growth seen now, and the moment of quiet starts again. Then
+// the processes are looked at (look_for_writers), afresh for every rename:
+// a writer that holds the log open is seen there. What came while that look
+// was under way is copied, and the look does not stand, since the writer
+// may have opened the log after the look passed it; the moment of quiet
+// starts at the look's end. Once a last line is taken as complete, the
+// rename follows without another sync in between, for a door to finish the
+// line in the new log if it was not.
+Look look_without_lease(Rewrite& R, bool grew, Wait& w) {
   if (!check_copy(R)) return Look::kChanged;
   if (grew || file_info(R.log, kStatLog).size != R.seen) {
-    last_growth = now_ms();
+    w.last_growth = now_ms();
     return Look::kNotYet;
   }
-  if (R.copy.held) {
-    if (now_ms() - last_growth < kQuietMs) return Look::kNotYet;
-    if (copy_more(R, Pass::kLast)) {
-      last_growth = now_ms();
-      return Look::kNotYet;
-    }
+  if (R.copy.held && now_ms() - w.last_growth < kQuietMs) return Look::kNotYet;
+  if (look_for_writers(R.log) == Writers::kMayBeThere) return Look::kWriterOpen;
+  w.writer_since = 0;
+  if (copy_more(R, Pass::kMoreMayCome) || (R.copy.held && copy_more(R, Pass::kLast))) {
+    w.last_growth = now_ms();
+    return Look::kNotYet;
   }
   return Look::kReady;
 }
@@ -244,14 +258,6 @@ void check_the_copy_took_the_logs_place(Rewrite& R) {
 
 namespace {
 
-// The wait for the door, across the looks at the log.
-struct Wait {
-  std::uint64_t deadline = 0;      // when the log is left to the door
-  std::uint64_t last_growth = 0;   // when the log was last seen to grow
-  std::uint64_t writer_since = 0;  // when a writer was first seen holding it open, or 0
-  bool moved = false;              // the copy was moved beside the log
-};
-
 // What the log holds now, into the copy (without the lease); true when it
 // had grown.
 bool copy_growth(Rewrite& R, Wait& w) {
@@ -260,20 +266,28 @@ bool copy_growth(Rewrite& R, Wait& w) {
   return grew;
 }
 
+enum class Try { kReplaced, kChanged, kNotYet };
+
+// A writer holds the log open: the log is left to it once it has done so
+// for longer than kHeldOpenMs.
+Try writer_holds_it(Rewrite& R, Wait& w) {
+  if (w.writer_since == 0) w.writer_since = now_ms();
+  if (now_ms() - w.writer_since > kHeldOpenMs) decline(R);
+  return Try::kNotYet;
+}
+
 // One try at the replace: the copy on disk, a look at the log with the lease
 // or without, and the rename once the look finds the log settled.
-enum class Try { kReplaced, kChanged, kNotYet };
 Try try_replace(Rewrite& R, Wait& w, bool grew) {
   sync_copy(R);
   const Lease lease = take_lease(R.log);
-  if (lease == Lease::kWriterOpen) {
-    if (w.writer_since == 0) w.writer_since = now_ms();
-    if (now_ms() - w.writer_since > kHeldOpenMs) decline(R);
-    return Try::kNotYet;
-  }
-  w.writer_since = 0;
-  const Look look = lease == Lease::kHeld ? look_with_lease(R, w.last_growth)
-                                          : look_without_lease(R, grew, w.last_growth);
+  if (lease == Lease::kWriterOpen) return writer_holds_it(R, w);
+  // Under a lease nobody holds the log open any more; without one the look
+  // at the processes tells.
+  if (lease == Lease::kHeld) w.writer_since = 0;
+  const Look look =
+      lease == Lease::kHeld ? look_with_lease(R, w.last_growth) : look_without_lease(R, grew, w);
+  if (look == Look::kWriterOpen) return writer_holds_it(R, w);
   if (look != Look::kReady) return look == Look::kChanged ? Try::kChanged : Try::kNotYet;
   flush_out(R.OUT);
   check_names(R);

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -231,24 +232,99 @@ TEST(TxCleanBeside, ALineWrittenIntoTheOldLogAsItIsReplacedWithoutALease) {
   }
 }
 
+// Without a lease, a door that opens the log in the moment after a look
+// through /proc, writes a line at once and then one every 50 ms, holding
+// the log open: the look that allows the rename is taken after the log last
+// grew, and sees the door. The run waits for it or leaves the log to it; no
+// line is lost.
+TEST(TxCleanBeside, ADoorThatOpensTheLogJustAfterALookWithoutALease) {
+  std::string why;
+  std::vector<std::string> wrapper = as_another_user(why);
+  if (!why.empty()) GTEST_SKIP() << why;
+  if (programs_sanitized()) GTEST_SKIP() << "a preloaded library cannot run beside the sanitizer";
+  if (const std::string no = fiu_cannot_act_on(TX_CLEAN_PROGRAM); !no.empty())
+    GTEST_SKIP() << "a preloaded library cannot act here either: " << no;
+  if (!fs::is_directory("/proc/self/fd")) GTEST_SKIP() << "needs /proc";
+  constexpr long kBase = 2000, kLines = 10;
+  TempDir dir;
+  write_base(dir, "UP.LOG", kBase);
+  open_to_all(dir, "UP.LOG");
+  for (const std::string& w :
+       {std::string("/usr/bin/env"), std::string("LD_PRELOAD=") + DOOR_AFTER_LOOK_LIBRARY,
+        "TX_DOOR_LOG=" + fs::canonical(dir.file("UP.LOG")).string(),
+        "TX_DOOR_LINES=" + std::to_string(kLines), "TX_DOOR_DONE=" + dir.file("DONE")})
+    wrapper.push_back(w);
+  const RunResult r = run_wrapped(wrapper, TX_CLEAN_PROGRAM, {"UP.LOG"}, dir.path());
+  EXPECT_TRUE(r.exit_code == 0 ||
+              (r.exit_code == 1 && r.err.find("Could not open UP.LOG\r\n") != std::string::npos))
+      << r.exit_code << ": " << r.out << r.err;
+  ASSERT_TRUE(wait_for_copy(dir.file("DONE"))) << "the door did not finish";
+  const RunResult check =
+      door({"check", "UP.LOG", std::to_string(kBase), std::to_string(kLines)}, dir.path());
+  EXPECT_EQ(check.exit_code, 0) << check.out;
+}
+
+// Without a lease, doors whose hold on the log the listing of a process's
+// descriptors does not show: one whose files the system hides from its own
+// user (it gave up root without an exec), a thread with a descriptor table
+// of its own, a process whose first thread has ended, and a writer through
+// a shared mapping whose descriptor is closed. Each is taken for a writer:
+// the run waits for it or leaves the log to it, and no line is lost. The
+// runs and the doors are of a user of this test's own, since a process of
+// the run's user whose files are hidden counts as a writer of any log.
+TEST(TxCleanBeside, DoorsHiddenFromAPlainLookWithoutALease) {
+  std::string why;
+  std::vector<std::string> user = as_another_user(why);
+  if (!why.empty()) GTEST_SKIP() << why;
+  if (!fs::is_directory("/proc/self/task")) GTEST_SKIP() << "needs /proc";
+  if (const char* launcher = std::getenv("TX_TEST_LAUNCHER"); launcher && *launcher)
+    GTEST_SKIP() << "the doors' threads and mappings are " << launcher << "'s own there";
+  const std::string id = std::to_string(60000 + std::random_device{}() % 5000);
+  user = {"/usr/bin/setpriv", "--reuid=" + id, "--regid=" + id, "--clear-groups"};
+  constexpr long kBase = 2000, kLines = 30;
+  for (const char* mode : {"not-dumpable", "own-table", "first-ended", "mapped"}) {
+    TempDir dir;
+    write_base(dir, "UP.LOG", kBase);
+    open_to_all(dir, "UP.LOG");
+    const int writer =
+        spawn_wrapped(user, HIDDEN_WRITER_PROGRAM,
+                      {mode, "UP.LOG", std::to_string(kLines), "100000"}, dir.path());
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    const RunResult r = run_wrapped(user, TX_CLEAN_PROGRAM, {"UP.LOG"}, dir.path());
+    EXPECT_TRUE(r.exit_code == 0 ||
+                (r.exit_code == 1 && r.err.find("Could not open UP.LOG\r\n") != std::string::npos))
+        << mode << ": " << r.exit_code << ": " << r.out << r.err;
+    EXPECT_EQ(wait_program(writer).exit_code, 0) << mode;
+    const RunResult last = run_wrapped(user, TX_CLEAN_PROGRAM, {"UP.LOG"}, dir.path());
+    EXPECT_EQ(last.exit_code, 0) << mode << ": " << last.err;
+    const RunResult check =
+        door({"check", "UP.LOG", std::to_string(kBase), std::to_string(kLines)}, dir.path());
+    EXPECT_EQ(check.exit_code, 0) << mode << ": " << check.out;
+  }
+}
+
 // Without a lease, beside a door of the same user that opens the log for
-// each piece of a line, a piece every 1.5 ms: a run's rounds stay short
-// enough to find a moment of quiet (the look through /proc for a writer
-// that holds the log open is not made at every round), and the log is
-// rewritten while the door goes on. Every line ends up in the log once.
+// each piece of a line, a piece every 1.5 ms for 12 s, longer than a run
+// waits for quiet (10 s): the run rewrites the log while the door goes on,
+// if it finds a moment without a piece long enough for its look through
+// /proc, or leaves the log to the door with the documented decline. Which
+// of the two depends on how the machine schedules the run and the door;
+// either way every line ends up in the log once and whole.
 TEST(TxCleanBeside, ADoorWritingEveryFewMillisecondsWithoutALease) {
   std::string why;
   const std::vector<std::string> user = as_another_user(why);
   if (!why.empty()) GTEST_SKIP() << why;
-  if (const char* launcher = std::getenv("TX_TEST_LAUNCHER"); launcher && *launcher)
-    GTEST_SKIP() << "a run through " << launcher << " has rounds of another length than the "
-                 << "program's own, which this door's pace is set against";
-  // The door writes for 12 s, longer than a run waits for quiet (10 s).
   TempDir dir;
   const BesideADoor b = run_beside_a_door(user, dir, "two-pieces", 20000, 4000, 3000);
   EXPECT_EQ(b.check.exit_code, 0) << b.check.out;
-  if (!b.door_still_writing) GTEST_SKIP() << "the door finished before the run did";
-  EXPECT_EQ(b.run.exit_code, 0) << "the log was left to the door: " << b.run.err;
+  EXPECT_TRUE(
+      b.run.exit_code == 0 ||
+      (b.run.exit_code == 1 && b.run.err.find("Could not open UP.LOG\r\n") != std::string::npos))
+      << b.run.exit_code << ": " << b.run.out << b.run.err;
+  if (b.run.exit_code == 1) {
+    EXPECT_NE(read_file(dir.file("UP.LOG")).find("C:\\BBS"), std::string::npos)
+        << "declined, but rewritten";
+  }
 }
 
 // Without a lease, on a disk whose every sync takes long, a door that writes

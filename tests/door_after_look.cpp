@@ -1,0 +1,82 @@
+// A stand-in for a door that opens the log just after TX_CLEAN has looked
+// through /proc for writers, preloaded into TX_CLEAN by a test. When the run
+// ends its first look (it closes its listing of /proc), a door process is
+// forked that opens the log TX_DOOR_LOG for appending, writes its first line
+// at once and the rest of TX_DOOR_LINES lines one every 50 ms, holding the
+// log open all the while, and then makes the file TX_DOOR_DONE. The run goes
+// on only once the first line is in the log.
+#include <dirent.h>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+namespace {
+
+using ClosedirCall = int (*)(DIR*);
+
+void write_all(int fd, const char* bytes, std::size_t n) {
+  if (::write(fd, bytes, n) != static_cast<ssize_t>(n)) ::_exit(2);
+}
+
+// The door: lines D000000, D000001, ... as the door stand-in writes them.
+[[noreturn]] void door(const char* log, long lines, const char* done, int told) {
+  for (int fd = 3; fd < 1024; ++fd)
+    if (fd != told) ::close(fd);
+  const int out = ::open(log, O_WRONLY | O_APPEND | O_CLOEXEC);
+  if (out < 0) ::_exit(2);
+  for (long n = 0; n < lines; ++n) {
+    char line[96];
+    const int len =
+        std::snprintf(line, sizeof line, "01-Jan-93 12:00 C:\\DOOR\\D%06ld.ZIP - Door\r\n", n);
+    write_all(out, line, static_cast<std::size_t>(len));
+    if (n == 0) {
+      write_all(told, "1", 1);
+      ::close(told);
+    }
+    const struct timespec pause { 0, 50'000'000 };
+    ::nanosleep(&pause, nullptr);
+  }
+  ::close(out);
+  const int mark = ::open(done, O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+  if (mark >= 0) ::close(mark);
+  ::_exit(0);
+}
+
+bool is_proc(DIR* d) {
+  struct stat listed {
+  }, proc{};
+  return ::fstat(::dirfd(d), &listed) == 0 && ::stat("/proc", &proc) == 0 &&
+         listed.st_dev == proc.st_dev && listed.st_ino == proc.st_ino;
+}
+
+}  // namespace
+
+extern "C" int closedir(DIR* d) {
+  static const auto real = reinterpret_cast<ClosedirCall>(dlsym(RTLD_NEXT, "closedir"));
+  static bool done = false;
+  const char* log = std::getenv("TX_DOOR_LOG");
+  const char* lines = std::getenv("TX_DOOR_LINES");
+  const char* mark = std::getenv("TX_DOOR_DONE");
+  if (done || log == nullptr || lines == nullptr || mark == nullptr || !is_proc(d)) return real(d);
+  done = true;
+  const int result = real(d);
+  int told[2];
+  if (::pipe(told) != 0) std::abort();
+  const pid_t child = ::fork();
+  if (child < 0) std::abort();
+  if (child == 0) {
+    ::close(told[0]);
+    door(log, std::strtol(lines, nullptr, 10), mark, told[1]);
+  }
+  ::close(told[1]);
+  char got = 0;
+  if (::read(told[0], &got, 1) != 1) std::abort();
+  ::close(told[0]);
+  return result;
+}
