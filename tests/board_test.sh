@@ -94,6 +94,40 @@ door_sys() { # file node name graphics eol
   done >"$1"
 }
 stamp='[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}'
+# Names a caller may choose, each a command to a shell or to cmd, a line a
+# name: no byte of one may change what the glue does. Those that run a
+# command make a file whose name begins with "pwned" in the board.
+hostile_names() {
+  cat <<'NAMES'
+Al & echo INJECTED> pwned1.txt
+Tom & Jerry
+Al | echo x > pwned2.txt
+100% Pure %PATH% %~1 %%
+Wow! Hi! !PATH!
+A < B >> pwned3.txt
+A ^ B ^^ C ^& echo ^> pwned4.txt
+Al "Ace" Vorquist
+O'Brien (Al) ; x
+;semi at the start
+$HOME $(touch pwned5.txt) `touch pwned6.txt` ${x:-y}
+back\slash and end\
+-dash /? --help
+a=b =c
+NAMES
+  # The longest name a drop-file line holds, and high bytes (code page 437).
+  printf 'Al %0252d\n' 0
+  printf 'J\344rgen \216\231\341 M\201ller\n'
+}
+# What TX_VIEW must get for a name: cmd's C runtime takes double quotes,
+# and "=" signs at its start, by its rules for arguments.
+expected_name() { # name glue
+  if [ "$2" = cmd ]; then printf '%s' "$1" | tr -d '"'; else printf '%s' "$1"; fi
+}
+no_file_made() { # case
+  for made in "$board"/pwned*; do
+    [ ! -e "$made" ] || fail "$1: a command in the name was run: it made $made"
+  done
+}
 
 case $kind in
 door-wrapper)
@@ -184,6 +218,22 @@ CASES
     fail "a node that is no number: a file outside the nodes' directories was changed"
   grep -qF "node 1/../../outside is no number" "$errors" ||
     fail "a node that is no number: the error file says: $(cat "$errors")"
+  # Hostile names: nothing runs, TX_VIEW gets the name as it stands.
+  k=0
+  hostile_names | while IFS= read -r name; do
+    k=$((k + 1))
+    want_page "name$k" "$name"
+    door_sys "$drop/DOOR.SYS" 1 "$name" GR crlf
+    : >"$errors"
+    code=0
+    (cd "$board" && sh "$door" "$drop") >"$board/out" 2>"$board/err" || code=$?
+    [ "$code" -eq 0 ] || fail "name $k ($name): exit code $code: $(cat "$errors")"
+    [ ! -s "$board/out" ] && [ ! -s "$board/err" ] || fail "name $k: the caller was shown: $(cat "$board/out" "$board/err")"
+    no_file_made "name $k ($name)"
+    same_pages "name$k" "$board/txt/node1"
+    sed -E "s/^$stamp //" "$errors" | grep -qxF "node 1 user $name exit 0" ||
+      fail "name $k: the error file's line is: $(cat "$errors")"
+  done
   ;;
 cron-line)
   want_clean
@@ -395,6 +445,28 @@ CASES
     fail "a node that is no number: a file outside the nodes' directories was changed"
   tr -d '\r' <"$errors" | grep -qF 'node 1\..\..\OUTSIDE is no number' ||
     fail "a node that is no number: the error file says: $(cat "$errors")"
+
+  # Hostile names: nothing runs, TX_VIEW gets the name as the C runtime
+  # reads it. (High bytes go through cmd's and the C runtime's code pages,
+  # which Wine's do not keep as Windows' do: that name is left out here.)
+  k=0
+  hostile_names | while IFS= read -r name; do
+    k=$((k + 1))
+    printf '%s' "$name" | LC_ALL=C grep -q '[^ -~]' && continue
+    want=$(expected_name "$name" cmd)
+    want_page "cmd$k" "$want"
+    door_sys "$board/DOOR.SYS" 1 "$name" GR crlf
+    printf 'old page\r\n' >"$board/txt/NODE1/TX_VIEW.ANS"
+    : >"$errors"
+    code=0
+    (cd "$board" && "$wine" cmd /c TX_DOOR.CMD 1 "$(winpath "$board/DOOR.SYS")") >"$board/out" 2>&1 || code=$?
+    [ "$code" -eq 0 ] || fail "name $k ($name): exit code $code: $(cat "$errors")"
+    [ ! -s "$board/out" ] || fail "name $k ($name): the caller was shown: $(cat "$board/out")"
+    no_file_made "name $k ($name)"
+    same_pages "cmd$k" "$board/txt/NODE1"
+    tr -d '\r' <"$errors" | sed -E "s/^[^ ]+ [^ ]+ (AM |PM )?//" | grep -qxF "node 1 user $name exit 0" ||
+      fail "name $k ($name): the error file's line is: $(cat "$errors")"
+  done
 
   # A log that cannot be opened: TX_VIEW's report in the error file.
   rm "$logs/UPLOADS.LOG"

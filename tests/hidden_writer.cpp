@@ -11,8 +11,7 @@
 //                 user
 //   own-table     a thread with a descriptor table of its own
 //                 (unshare(CLONE_FILES)) writes; the others' table has no log
-//   first-ended   the process's first thread has ended (pthread_exit); another
-//                 one writes
+//   first-ended   the process's first thread has ended; another one writes
 //   mapped        the log made longer by all the lines at once, mapped
 //                 shared and written through the mapping, its descriptor
 //                 closed
@@ -22,6 +21,7 @@
 #include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -121,7 +121,10 @@ int main(int argc, char** argv) {
   job.own_table = mode == "own-table";
   pthread_t writer;
   if (::pthread_create(&writer, nullptr, writer_thread, &job) != 0) fail("pthread_create");
-  if (mode == "first-ended") ::pthread_exit(nullptr);  // the process ends with the writer
+  // The first thread ends by itself, with no unwinding of main (which
+  // pthread_exit would do, and some C++ runtimes stop the process for);
+  // the process ends with the writer.
+  if (mode == "first-ended") ::syscall(SYS_exit, 0);
   ::pthread_join(writer, nullptr);
   return 0;
 }

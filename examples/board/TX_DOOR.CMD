@@ -11,7 +11,18 @@ rem one line a run (date, node, user, exit code) and, only when the run
 rem failed, TX_VIEW's own text after it. The exit code is TX_VIEW's, or 1
 rem when the drop file gives no name, no node is given, or the node is no
 rem number (which would name another directory than a node's).
-setlocal
+rem
+rem The caller chose the name: no byte of it may change what a command here
+rem does. Delayed expansion stays off, so that nothing in a value is ever
+rem expanded; the name is held in variables set from FOR /F and never
+rem written as a variable (%TXNAME_%) in a command, which cmd would parse
+rem with the name in it. A command gets it as a FOR variable, from the
+rem listing SET itself makes of the variable: cmd puts a FOR variable's
+rem value in once it has parsed the command. TX_VIEW gets its words as
+rem arguments and joins them with single blanks, as with any name; a double
+rem quote in a name is taken by the C runtime's rules for arguments and
+rem does not reach TX_VIEW, and so are "=" signs that begin it.
+setlocal DisableDelayedExpansion
 rem Where the programs, the logs and the nodes' text directories are.
 set "BIN=C:\BBS\BIN"
 set "LOGS=C:\BBS\LOGS"
@@ -28,53 +39,44 @@ if defined NOT_A_NUMBER (
   >> "%ERRORS%" echo node %NODE% is no number
   exit /b 1
 )
-set "NAME="
+set "TXNAME_="
+set "TXFIRST_="
+set "TXLAST_="
 if /i "%~x2"==".DEF" (
-  call :line 7
-  call :first_name
-  call :line 8
-  call :last_name
+  call :line 7 TXFIRST_
+  call :line 8 TXLAST_
 ) else (
-  call :line 10
-  call :full_name
+  call :line 10 TXNAME_
 )
+if defined TXFIRST_ for /f "tokens=1* delims==" %%A in ('set TXFIRST_') do set "TXNAME_=%%B"
+if defined TXFIRST_ if defined TXLAST_ for /f "tokens=1* delims==" %%A in ('set TXFIRST_') do for /f "tokens=1* delims==" %%C in ('set TXLAST_') do set "TXNAME_=%%B %%D"
 set "OUT=%TXT%\NODE%NODE%"
 if defined NODE del /q "%OUT%\TX_VIEW.ANS" "%OUT%\TX_VIEW.ASC" 2>nul
-if not defined NODE set "NAME="
-if not defined NAME (
-  >> "%ERRORS%" echo %DATE% %TIME% node %NODE% user %NAME% exit 1
+if not defined NODE set "TXNAME_="
+if not defined TXNAME_ (
+  >> "%ERRORS%" echo %DATE% %TIME% node %NODE% user  exit 1
   >> "%ERRORS%" echo no name in the drop file %DROP%, or no node given
   exit /b 1
 )
-"%BIN%\TX_VIEW.EXE" "%OUT%" "%LOGS%\UPLOADS.LOG" "%LOGS%\DOWNLOAD.LOG" "%NAME%" > "%OUT%\TX_VIEW.OUT" 2>&1
+for /f "tokens=1* delims==" %%A in ('set TXNAME_') do "%BIN%\TX_VIEW.EXE" "%OUT%" "%LOGS%\UPLOADS.LOG" "%LOGS%\DOWNLOAD.LOG" %%B > "%OUT%\TX_VIEW.OUT" 2>&1
 set "CODE=%ERRORLEVEL%"
->> "%ERRORS%" echo %DATE% %TIME% node %NODE% user %NAME% exit %CODE%
+for /f "tokens=1* delims==" %%A in ('set TXNAME_') do >> "%ERRORS%" echo %DATE% %TIME% node %NODE% user %%B exit %CODE%
 if not "%CODE%"=="0" type "%OUT%\TX_VIEW.OUT" >> "%ERRORS%"
 del /q "%OUT%\TX_VIEW.OUT" 2>nul
 exit /b %CODE%
 
-rem LINE becomes line %1 of the drop file, or nothing when that line is
-rem empty. FOR /F passes over empty lines but counts them in skip=, so an
-rem empty line N shows as line N and line N+1 both reading the line after.
+rem Variable %2 becomes line %1 of the drop file, or nothing when that line
+rem is empty. FOR /F passes over empty lines but counts them in skip=, so
+rem an empty line N shows as line N and line N+1 both reading the line
+rem after. A line that starts with a blank counts as empty: the blank is its
+rem end-of-line character, so that one that starts with ";" is read whole.
 :line
-set "LINE="
-set "AFTER="
+set "%2="
+set "TXAFTER_="
 set /a BEFORE=%1-1
-for /f "usebackq skip=%BEFORE% delims=" %%L in ("%DROP%") do if not defined LINE set "LINE=%%L"
-for /f "usebackq skip=%1 delims=" %%L in ("%DROP%") do if not defined AFTER set "AFTER=%%L"
-if defined LINE if "%LINE%"=="%AFTER%" set "LINE="
-goto :eof
-
-:full_name
-set "NAME=%LINE%"
-goto :eof
-
-:first_name
-set "FIRST=%LINE%"
-goto :eof
-
-:last_name
-if not defined FIRST goto :eof
-set "NAME=%FIRST%"
-if defined LINE set "NAME=%FIRST% %LINE%"
+for /f "usebackq skip=%BEFORE% eol= delims=" %%L in ("%DROP%") do if not defined %2 set "%2=%%L"
+for /f "usebackq skip=%1 eol= delims=" %%L in ("%DROP%") do if not defined TXAFTER_ set "TXAFTER_=%%L"
+if not defined %2 goto :eof
+if not defined TXAFTER_ goto :eof
+for /f "tokens=1* delims==" %%A in ('set %2') do for /f "tokens=1* delims==" %%C in ('set TXAFTER_') do if "%%B"=="%%D" set "%2="
 goto :eof
