@@ -37,6 +37,7 @@ set(tx_kind_door
     TxCleanBeside.ALogHeldOpenWithoutALease
     TxCleanBeside.ADoorThatOpensTheLogJustAfterALookWithoutALease
     TxCleanBeside.DoorsHiddenFromAPlainLookWithoutALease
+    TxCleanBeside.ADoorWritingDuringEverySlowLookWithoutALease
     TxCleanBeside.ADoorWritingEveryFewMillisecondsWithoutALease
     TxCleanBeside.ADoorAppendingToALargeLogIsFollowed
     TxCleanBeside.ADoorIsNeverHeldUpByTheDisk

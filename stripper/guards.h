@@ -4,6 +4,7 @@
 // (guards_posix.cpp, guards_win32.cpp).
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "handle.h"
@@ -35,6 +36,20 @@ Lease take_lease(Handle log);
 // is under way may be missed.
 enum class Writers { kNoneSeen, kMayBeThere };
 Writers look_for_writers(Handle log);
+
+// Without a lease, the opens of the log that the system tells of, by any
+// process of any user: on Linux an inotify watch on the file, from
+// watch_opens on (again for the same file: nothing changes). The counts run
+// from the watch's start; known is false where nothing tells (no watch
+// could be set, or the system lost count, or on Windows).
+struct Opens {
+  bool known = false;
+  std::uint64_t opened = 0;          // opens of the file
+  std::uint64_t closed_writing = 0;  // closes of it by a writer
+};
+void watch_opens(Handle log);
+Opens opens_now();
+void stop_watching_opens();
 // True when a writer opened (or truncated) the log since take_lease.
 bool lease_broken();
 void drop_lease(Handle log);

@@ -4,6 +4,7 @@
 #include <linux/kcmp.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/sysmacros.h>
@@ -119,10 +120,10 @@ Seen writer_among_descriptors(int task, const struct stat& log) {
   return seen;
 }
 
-// A mapping of the log that writes go through ("rw?s" in maps): a writer
-// whose descriptor may be closed. The file is read a piece at a time; a
+// A shared mapping of the log ("??s" in maps): writes go through it, or may
+// once it is made writable, even with its descriptor closed. The file is read a piece at a time; a
 // line cut at a piece's end is read again at the next.
-bool log_mapped_for_writing(int process, const struct stat& log) {
+bool log_mapped_shared(int process, const struct stat& log) {
   const int fd = ::openat(process, "maps", O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
   char want[48];
@@ -142,8 +143,7 @@ bool log_mapped_for_writing(int process, const struct stat& log) {
       *end = '\0';
       // "start-end perms offset dev inode path"
       const char* perms = std::strchr(line, ' ');
-      if (perms == nullptr || std::strlen(perms) < 5 || perms[2] != 'w' || perms[4] != 's')
-        continue;
+      if (perms == nullptr || std::strlen(perms) < 5 || perms[4] != 's') continue;
       const char* offset = std::strchr(perms + 1, ' ');
       const char* dev = offset == nullptr ? nullptr : std::strchr(offset + 1, ' ');
       if (dev == nullptr) continue;
@@ -159,19 +159,35 @@ bool log_mapped_for_writing(int process, const struct stat& log) {
   return mapped;
 }
 
-// Whether a process whose files this run may not read may be of its own
-// user: the system hides the files of one that gave up root or was started
-// set-id (it is not dumpable) even from its own user, and shows its
-// directory as root's. The run may signal exactly the processes whose real
-// or saved user is its own; signal 0 asks without sending one.
-bool may_be_own_users(const char* pid) {
-  return ::kill(static_cast<pid_t>(std::strtol(pid, nullptr, 10)), 0) == 0;
+// Whether a process whose directory /proc shows as root's may be a writer
+// hidden from the run: one of the run's own user that is not dumpable (it
+// gave up root without an exec, or was started set-id), whose files the
+// system hides even from that user, or root's own acting as that user
+// (seteuid). Its users are in "status": real, effective, saved and file
+// system.
+bool may_be_own_users(int process, uid_t me) {
+  char text[4096];
+  if (!read_small(process, "status", text)) return false;
+  const char* uid = std::strstr(text, "\nUid:");
+  if (uid == nullptr) return false;
+  const char* at = uid + 5;
+  for (int i = 0; i < 4; ++i) {
+    char* next = nullptr;
+    const unsigned long id = std::strtoul(at, &next, 10);
+    if (next == at) break;
+    if (id == me) return true;
+    at = next;
+  }
+  return false;
 }
 
-// One process: each of its threads' descriptor tables (a thread may have
-// one of its own, and a process whose first thread has ended shows none
-// but under its other threads), and its mappings.
-Seen writer_in_process(int process, const char* pid, const struct stat& log) {
+// One process that /proc shows as the run's own (or any, for root): each of
+// its threads' descriptor tables (a thread may have one of its own, and a
+// process whose first thread has ended shows none but under its other
+// threads), and its mappings. One whose files the run may not read all the
+// same (it acts as the run's user, with root's real user) is unreadable:
+// it may be a writer.
+Seen writer_in_process(int process, const struct stat& log) {
   const int tasks_dir = ::openat(process, "task", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (tasks_dir < 0) return Seen::kNothing;  // gone meanwhile
   DIR* tasks = ::fdopendir(tasks_dir);
@@ -200,8 +216,7 @@ Seen writer_in_process(int process, const char* pid, const struct stat& log) {
     if (first == 0) first = tid;
   }
   ::closedir(tasks);
-  if (seen == Seen::kNothing && log_mapped_for_writing(process, log)) seen = Seen::kWriter;
-  if (seen == Seen::kUnreadable && !may_be_own_users(pid)) seen = Seen::kNothing;
+  if (seen == Seen::kNothing && log_mapped_shared(process, log)) seen = Seen::kWriter;
   return seen;
 }
 
@@ -209,8 +224,7 @@ Seen writer_in_process(int process, const char* pid, const struct stat& log) {
 // files that every process this run may look at has open (its own user's,
 // or all of them for root). Another user's processes are passed over by the
 // owner of their directory, without a look inside; for one shown as root's,
-// whether the run may signal it tells whether it may be a writer hidden
-// from the run.
+// its users tell whether it may be a writer hidden from the run.
 Writers writers_in_proc(int log) {
   struct stat id {};
   if (::fstat(log, &id) != 0) return Writers::kNoneSeen;
@@ -232,15 +246,13 @@ Writers writers_in_proc(int log) {
     if (me != 0 && (::fstatat(proc_dir, p->d_name, &owner, 0) != 0 ||
                     (owner.st_uid != me && owner.st_uid != 0)))
       continue;
-    // Shown as root's to a run that is not: root's own, or one of the run's
-    // user that is not dumpable, whose files cannot be read.
-    if (me != 0 && owner.st_uid == 0) {
-      if (may_be_own_users(p->d_name)) writers = Writers::kMayBeThere;
-      continue;
-    }
     const int process = ::openat(proc_dir, p->d_name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (process < 0) continue;
-    if (writer_in_process(process, p->d_name, id) != Seen::kNothing) writers = Writers::kMayBeThere;
+    // Shown as root's to a run that is not: root's own, or one hidden from
+    // the run.
+    const bool hidden = me != 0 && owner.st_uid == 0;
+    if (hidden ? may_be_own_users(process, me) : writer_in_process(process, id) != Seen::kNothing)
+      writers = Writers::kMayBeThere;
     ::close(process);
   }
   ::closedir(proc);
@@ -281,6 +293,65 @@ Lease take_lease(Handle log) {
 }
 
 Writers look_for_writers(Handle log) { return writers_in_proc(static_cast<int>(log)); }
+
+namespace {
+
+// The watch on the log's opens: an inotify instance with one watch, on the
+// file the handle is open on, and what it has told so far.
+struct OpenWatch {
+  int fd = -1;
+  dev_t device = 0;
+  ino_t inode = 0;
+  Opens seen;
+};
+OpenWatch g_watch;
+
+// What the watch has queued since the last time.
+void take_events() {
+  alignas(struct inotify_event) char events[4096];
+  for (;;) {
+    const ssize_t n = ::read(g_watch.fd, events, sizeof events);
+    if (n <= 0) return;  // none queued (EAGAIN), or the watch is gone
+    for (ssize_t at = 0; at < n;) {
+      const auto* e = reinterpret_cast<const struct inotify_event*>(events + at);
+      if ((e->mask & (IN_Q_OVERFLOW | IN_IGNORED)) != 0) g_watch.seen.known = false;
+      if ((e->mask & IN_OPEN) != 0) ++g_watch.seen.opened;
+      if ((e->mask & IN_CLOSE_WRITE) != 0) ++g_watch.seen.closed_writing;
+      at += static_cast<ssize_t>(sizeof(struct inotify_event) + e->len);
+    }
+  }
+}
+
+}  // namespace
+
+void watch_opens(Handle log) {
+  struct stat id {};
+  if (::fstat(static_cast<int>(log), &id) != 0) return;
+  if (g_watch.fd >= 0 && g_watch.device == id.st_dev && g_watch.inode == id.st_ino) return;
+  stop_watching_opens();
+  g_watch.fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  if (g_watch.fd < 0) return;
+  // The file the handle is open on, whatever its name leads to now.
+  char path[48];
+  std::snprintf(path, sizeof path, "/proc/self/fd/%d", static_cast<int>(log));
+  if (::inotify_add_watch(g_watch.fd, path, IN_OPEN | IN_CLOSE_WRITE) < 0) {
+    stop_watching_opens();
+    return;
+  }
+  g_watch.device = id.st_dev;
+  g_watch.inode = id.st_ino;
+  g_watch.seen.known = true;
+}
+
+Opens opens_now() {
+  if (g_watch.fd >= 0) take_events();
+  return g_watch.seen;
+}
+
+void stop_watching_opens() {
+  if (g_watch.fd >= 0) ::close(g_watch.fd);
+  g_watch = OpenWatch{};
+}
 
 bool lease_broken() { return g_lease_broken != 0; }
 

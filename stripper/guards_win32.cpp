@@ -56,6 +56,11 @@ Writers look_for_writers(Handle log) {
   return writer_has_it_open(log) ? Writers::kMayBeThere : Writers::kNoneSeen;
 }
 
+// Windows tells of no open after the look.
+void watch_opens(Handle) {}
+Opens opens_now() { return Opens{}; }
+void stop_watching_opens() {}
+
 bool lease_broken() { return false; }
 
 void drop_lease(Handle) {}

@@ -116,16 +116,29 @@ void copy_late_lines(Rewrite& R) {
   } while (lease_broken());
 }
 
+// Whether every open of the log since mark was followed by a writer's close:
+// no process that opened it since may still hold it open for writing. (A
+// reader's open counts as a writer's that has not closed yet.)
+bool all_closed_since(const Opens& mark) {
+  const Opens now = opens_now();
+  return now.known && mark.known &&
+         now.opened - mark.opened <= now.closed_writing - mark.closed_writing;
+}
+
 // Without a lease nothing tells of a writer that looked the log's name up
-// just before the rename: the old log is watched for a moment after it, and
-// what such a writer put there is appended to the new log as under the
-// lease, a line it has not finished as it stands. The watch ends once the
-// old log has been still for kLateMs (at most kSettleMs in all).
-void copy_late_lines_unleased(Rewrite& R) {
+// just before the rename: the old log is watched after it, and what such a
+// writer put there is appended to the new log as under the lease, a line it
+// has not finished as it stands. The watch ends once the old log has been
+// still for kLateMs and every open of it since the look that allowed the
+// rename (since) has been closed by its writer, where the system tells of
+// opens (at most kSettleMs in all).
+void copy_late_lines_unleased(Rewrite& R, const Opens& since) {
   if (R.log == kNoHandle) return;  // closed for the rename: no writer had it open
   bool appending = false;
   const std::uint64_t end = now_ms() + kSettleMs;
-  for (std::uint64_t still_since = now_ms(); now_ms() - still_since < kLateMs && now_ms() < end;) {
+  for (std::uint64_t still_since = now_ms();
+       (now_ms() - still_since < kLateMs || (since.known && !all_closed_since(since))) &&
+       now_ms() < end;) {
     if (file_info(R.log, kStatLog).size == R.seen) {
       sleep_us(kLatePollUs);
       continue;
@@ -152,6 +165,8 @@ struct Wait {
   std::uint64_t last_growth = 0;   // when the log was last seen to grow
   std::uint64_t writer_since = 0;  // when a writer was first seen holding it open, or 0
   bool moved = false;              // the copy was moved beside the log
+  Opens look_began;                // the log's opens when the last look began
+  bool look_stands = false;        // and no writer may have opened it since
 };
 
 // What a look at the log found: the copy is ready for the rename, the log is
@@ -186,32 +201,50 @@ Look look_with_lease(Rewrite& R, std::uint64_t& last_growth) {
 }
 
 // Without a lease the log is watched: a last line without its line end
-// waits until the log has been still for a moment, and only a look that
-// found nothing new (grew) may lead to the rename, so that the last look and
-// the rename lie close together. What the log holds is looked at again here,
-// after the sync, which on a busy disk takes long: bytes that came in the
-// meantime are growth seen now, and the moment of quiet starts again. Then
-// the processes are looked at (look_for_writers), afresh for every rename:
-// a writer that holds the log open is seen there. What came while that look
-// was under way is copied, and the look does not stand, since the writer
-// may have opened the log after the look passed it; the moment of quiet
-// starts at the look's end. Once a last line is taken as complete, the
-// rename follows without another sync in between, for a door to finish the
-// line in the new log if it was not.
+// waits until the log has been still for a moment, and the rename follows a
+// look at the processes (look_for_writers) that found no writer holding the
+// log open. Such a look misses a writer that opened the log after the look
+// had passed it, so it stands only while no process that opened the log
+// since the look began may still hold it: where the system tells of opens
+// (watch_opens), while every open since has been closed by its writer, for
+// as long as that holds, across what the log gains meanwhile, which the
+// copy follows; where it does not, only for the moment of the look, and only
+// when the log did not grow while it was under way. Then the look is taken
+// once the log has not grown since the copy caught up with it, after the
+// sync, which on a busy disk takes long, so that the look and the rename lie
+// close together. What came during a look is copied, and a moment of quiet
+// starts at its end. Once a last line is taken as complete, the rename
+// follows without another sync in between, for a door to finish the line in
+// the new log if it was not.
 Look look_without_lease(Rewrite& R, bool grew, Wait& w) {
   if (!check_copy(R)) return Look::kChanged;
-  if (grew || file_info(R.log, kStatLog).size != R.seen) {
-    w.last_growth = now_ms();
-    return Look::kNotYet;
+  if (w.look_stands && !all_closed_since(w.look_began)) w.look_stands = false;
+  if (w.look_stands) {
+    if (copy_more(R, Pass::kMoreMayCome)) w.last_growth = now_ms();
+  } else {
+    if (grew || file_info(R.log, kStatLog).size != R.seen) {
+      w.last_growth = now_ms();
+      return Look::kNotYet;
+    }
+    if (R.copy.held && now_ms() - w.last_growth < kQuietMs) return Look::kNotYet;
+    watch_opens(R.log);
+    const Opens began = opens_now();
+    if (look_for_writers(R.log) == Writers::kMayBeThere) return Look::kWriterOpen;
+    w.writer_since = 0;
+    const bool grew_during = copy_more(R, Pass::kMoreMayCome);
+    if (grew_during) w.last_growth = now_ms();
+    if (began.known ? !all_closed_since(began) : grew_during) return Look::kNotYet;
+    w.look_stands = began.known;
+    w.look_began = began;
   }
-  if (R.copy.held && now_ms() - w.last_growth < kQuietMs) return Look::kNotYet;
-  if (look_for_writers(R.log) == Writers::kMayBeThere) return Look::kWriterOpen;
-  w.writer_since = 0;
-  if (copy_more(R, Pass::kMoreMayCome) || (R.copy.held && copy_more(R, Pass::kLast))) {
-    w.last_growth = now_ms();
-    return Look::kNotYet;
+  if (R.copy.held) {
+    if (now_ms() - w.last_growth < kQuietMs) return Look::kNotYet;
+    if (copy_more(R, Pass::kLast)) {
+      w.last_growth = now_ms();
+      return Look::kNotYet;
+    }
   }
-  return Look::kReady;
+  return w.look_stands && !all_closed_since(w.look_began) ? Look::kNotYet : Look::kReady;
 }
 
 // The copy put in the log's place: false when the rename cannot reach the
@@ -239,19 +272,20 @@ bool put_in_place(Rewrite& R, bool& moved) {
 
 // After the rename the log's name must lead to the copy. Another program
 // that removed the copy's name and made a file afresh under it in the moment
-// before the rename has had that file put in the log's place: the copy, still
-// open, goes there once more under a name of its own, and the run stops with
-// the log holding its stripped text. (Where the copy is closed for the
-// rename, as on Windows, no other program can remove it while it is open.)
-void check_the_copy_took_the_logs_place(Rewrite& R) {
-  if (R.OUT.file == kNoHandle) return;
+// before the rename has had that file put in the log's place: the copy,
+// still open, goes there once more under a name of its own (true), and the
+// run goes on to the lines that came into the old log meanwhile, then stops.
+// What was written into the other program's file is not the log's. (Where
+// the copy is closed for the rename, as on Windows, no other program can
+// remove it while it is open.)
+bool put_in_place_again_if_taken(Rewrite& R) {
+  if (R.OUT.file == kNoHandle) return false;
   const FileInfo copy = file_info(R.OUT.file, kStatLog);
   FileInfo at_name;
-  if (path_info(R.target, at_name) && same_file(at_name, copy)) return;
+  if (path_info(R.target, at_name) && same_file(at_name, copy)) return false;
   drop_lease(R.log);
   put_copy_in_place_again(R);
-  sync_dir_of(R.target, kSyncLogDir);
-  run_error(kLogChanged, kCheckRename);
+  return true;
 }
 
 }  // namespace
@@ -296,13 +330,18 @@ Try try_replace(Rewrite& R, Wait& w, bool grew) {
     return Try::kNotYet;
   }
   if (!put_in_place(R, w.moved)) return Try::kNotYet;
-  check_the_copy_took_the_logs_place(R);
-  if (lease == Lease::kHeld)
+  const bool taken = put_in_place_again_if_taken(R);
+  if (lease == Lease::kHeld && !taken)
     copy_late_lines(R);
   else
-    copy_late_lines_unleased(R);
+    copy_late_lines_unleased(R, w.look_began);
+  stop_watching_opens();
   drop_lease(R.log);
   if (R.OUT.file != kNoHandle) sync_copy(R);
+  if (taken) {
+    sync_dir_of(R.target, kSyncLogDir);
+    run_error(kLogChanged, kCheckRename);
+  }
   return Try::kReplaced;
 }
 

@@ -15,6 +15,11 @@
 //   mapped        the log made longer by all the lines at once, mapped
 //                 shared and written through the mapping, its descriptor
 //                 closed
+//   mapped-later  the same, mapped to be read only at first and made
+//                 writable a moment later
+//   seteuid       started as root, acts as user UID (a sixth argument) with
+//                 root's real and saved user, as a daemon that gives up root
+//                 with seteuid
 #include <fcntl.h>
 #include <pthread.h>
 #include <sched.h>
@@ -37,6 +42,7 @@ struct Job {
   long count = 0;
   long interval_us = 0;
   bool own_table = false;
+  bool writable_later = false;
 };
 
 std::string door_line(long n) {
@@ -79,9 +85,14 @@ void write_through_a_mapping(const Job& job) {
   const std::size_t start = static_cast<std::size_t>(st.st_size);
   const std::size_t length = door_line(0).size() * static_cast<std::size_t>(job.count);
   if (::ftruncate(fd, static_cast<off_t>(start + length)) != 0) fail("ftruncate");
-  void* map = ::mmap(nullptr, start + length, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+  const int rights = job.writable_later ? PROT_READ : PROT_READ | PROT_WRITE;
+  void* map = ::mmap(nullptr, start + length, rights, MAP_SHARED, fd, 0);
   if (map == MAP_FAILED) fail("mmap");
   ::close(fd);
+  if (job.writable_later) {
+    pause_us(1'000'000);
+    if (::mprotect(map, start + length, PROT_READ | PROT_WRITE) != 0) fail("mprotect");
+  }
   char* at = static_cast<char*>(map) + start;
   for (long n = 0; n < job.count; ++n) {
     const std::string line = door_line(n);
@@ -96,8 +107,8 @@ void write_through_a_mapping(const Job& job) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 5) {
-    std::fprintf(stderr, "usage: hidden_writer MODE LOG COUNT MICROSECONDS\n");
+  if (argc != 5 && argc != 6) {
+    std::fprintf(stderr, "usage: hidden_writer MODE LOG COUNT MICROSECONDS [UID]\n");
     return 2;
   }
   static Job job;
@@ -110,8 +121,17 @@ int main(int argc, char** argv) {
     write_lines(job);
     return 0;
   }
-  if (mode == "mapped") {
+  if (mode == "mapped" || mode == "mapped-later") {
+    job.writable_later = mode == "mapped-later";
     write_through_a_mapping(job);
+    return 0;
+  }
+  if (mode == "seteuid") {
+    const uid_t user = static_cast<uid_t>(std::strtoul(argc == 6 ? argv[5] : "", nullptr, 10));
+    if (::setresgid(static_cast<gid_t>(-1), user, static_cast<gid_t>(-1)) != 0 ||
+        ::setresuid(static_cast<uid_t>(-1), user, static_cast<uid_t>(-1)) != 0)
+      fail("setresuid");
+    write_lines(job);
     return 0;
   }
   if (mode != "own-table" && mode != "first-ended") {

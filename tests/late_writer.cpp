@@ -3,7 +3,9 @@
 // when TX_CLEAN renames a file onto the path TX_LATE_LOG, the line
 // TX_LATE_LINE is written into the file that path names then (the old log),
 // right before the rename with TX_LATE_WHEN=before, or through a descriptor
-// opened before it, right after, with TX_LATE_WHEN=after. Once per run.
+// opened before it, right after, with TX_LATE_WHEN=after, or 200 ms after
+// by a process that holds that descriptor open till then, with
+// TX_LATE_WHEN=held. Once per run.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -11,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 namespace {
 
@@ -36,6 +39,12 @@ extern "C" int rename(const char* from, const char* to) {
   if (std::strcmp(when, "before") == 0) write_line(fd, line);
   const int result = real(from, to);
   if (std::strcmp(when, "after") == 0) write_line(fd, line);
+  if (std::strcmp(when, "held") == 0 && ::fork() == 0) {
+    const struct timespec pause { 0, 200'000'000 };
+    ::nanosleep(&pause, nullptr);
+    write_line(fd, line);
+    ::_exit(0);
+  }
   ::close(fd);
   return result;
 }

@@ -203,8 +203,10 @@ TEST(TxCleanBeside, ALogHeldOpenWithoutALease) {
 
 // Without a lease, a door that looked the log's name up in the moment
 // before the rename writes its line into the old log, just before the
-// rename or just after it: the run looks at the old log again after the
-// rename, and the line goes to the end of the new log.
+// rename, just after it, or 200 ms after it, holding the old log open till
+// then: the run watches the old log after the rename until it has been
+// still for a moment and every open of it since the last look has been
+// closed, and the line goes to the end of the new log.
 TEST(TxCleanBeside, ALineWrittenIntoTheOldLogAsItIsReplacedWithoutALease) {
   std::string why;
   const std::vector<std::string> user = as_another_user(why);
@@ -213,7 +215,7 @@ TEST(TxCleanBeside, ALineWrittenIntoTheOldLogAsItIsReplacedWithoutALease) {
   if (const std::string no = fiu_cannot_act_on(TX_CLEAN_PROGRAM); !no.empty())
     GTEST_SKIP() << "a preloaded library cannot act here either: " << no;
   constexpr long kBase = 2000;
-  for (const char* when : {"before", "after"}) {
+  for (const char* when : {"before", "after", "held"}) {
     TempDir dir;
     write_base(dir, "UP.LOG", kBase);
     open_to_all(dir, "UP.LOG");
@@ -233,32 +235,76 @@ TEST(TxCleanBeside, ALineWrittenIntoTheOldLogAsItIsReplacedWithoutALease) {
 }
 
 // Without a lease, a door that opens the log in the moment after a look
-// through /proc, writes a line at once and then one every 50 ms, holding
-// the log open: the look that allows the rename is taken after the log last
-// grew, and sees the door. The run waits for it or leaves the log to it; no
-// line is lost.
+// through /proc and holds it open, writing a line at once or only 200 ms
+// later, then one every 50 ms: the look that allows the rename is one that
+// no open of the log since its start has outlived, and it sees the door.
+// The run waits for it or leaves the log to it; no line is lost.
 TEST(TxCleanBeside, ADoorThatOpensTheLogJustAfterALookWithoutALease) {
   std::string why;
-  std::vector<std::string> wrapper = as_another_user(why);
+  const std::vector<std::string> user = as_another_user(why);
   if (!why.empty()) GTEST_SKIP() << why;
   if (programs_sanitized()) GTEST_SKIP() << "a preloaded library cannot run beside the sanitizer";
   if (const std::string no = fiu_cannot_act_on(TX_CLEAN_PROGRAM); !no.empty())
     GTEST_SKIP() << "a preloaded library cannot act here either: " << no;
   if (!fs::is_directory("/proc/self/fd")) GTEST_SKIP() << "needs /proc";
   constexpr long kBase = 2000, kLines = 10;
+  for (const char* wait_ms : {"0", "200"}) {
+    TempDir dir;
+    write_base(dir, "UP.LOG", kBase);
+    open_to_all(dir, "UP.LOG");
+    std::vector<std::string> wrapper = user;
+    for (const std::string& w :
+         {std::string("/usr/bin/env"), std::string("LD_PRELOAD=") + DOOR_AFTER_LOOK_LIBRARY,
+          "TX_DOOR_LOG=" + fs::canonical(dir.file("UP.LOG")).string(),
+          "TX_DOOR_LINES=" + std::to_string(kLines), "TX_DOOR_DONE=" + dir.file("DONE"),
+          std::string("TX_DOOR_WAIT_MS=") + wait_ms})
+      wrapper.push_back(w);
+    const RunResult r = run_wrapped(wrapper, TX_CLEAN_PROGRAM, {"UP.LOG"}, dir.path());
+    EXPECT_TRUE(r.exit_code == 0 ||
+                (r.exit_code == 1 && r.err.find("Could not open UP.LOG\r\n") != std::string::npos))
+        << wait_ms << " ms: " << r.exit_code << ": " << r.out << r.err;
+    ASSERT_TRUE(wait_for_copy(dir.file("DONE"))) << wait_ms << " ms: the door did not finish";
+    const RunResult check =
+        door({"check", "UP.LOG", std::to_string(kBase), std::to_string(kLines)}, dir.path());
+    EXPECT_EQ(check.exit_code, 0) << wait_ms << " ms: " << check.out;
+  }
+}
+
+// Without a lease, beside a door that opens the log for each piece of a
+// line, a piece every 100 ms for 12 s, with a look through /proc that takes
+// 300 ms (as beside thousands of the user's processes): a piece comes while
+// every look is under way, but each comes from an open that is closed
+// again, which the system tells of. What came during the look is copied,
+// and the log is rewritten while the door goes on, never left to a door
+// that does not hold it open. No line is lost, doubled or split.
+TEST(TxCleanBeside, ADoorWritingDuringEverySlowLookWithoutALease) {
+  std::string why;
+  std::vector<std::string> user = as_another_user(why);
+  if (!why.empty()) GTEST_SKIP() << why;
+  if (programs_sanitized()) GTEST_SKIP() << "a preloaded library cannot run beside the sanitizer";
+  if (const std::string no = fiu_cannot_act_on(TX_CLEAN_PROGRAM); !no.empty())
+    GTEST_SKIP() << "a preloaded library cannot act here either: " << no;
+  if (!fs::is_directory("/proc/self/fd")) GTEST_SKIP() << "needs /proc";
+  constexpr long kBase = 2000, kLines = 60;
   TempDir dir;
   write_base(dir, "UP.LOG", kBase);
   open_to_all(dir, "UP.LOG");
+  const int writer =
+      spawn_wrapped(user, DOOR_STANDIN_PROGRAM,
+                    {"two-pieces", "UP.LOG", std::to_string(kLines), "200000"}, dir.path());
+  std::this_thread::sleep_for(std::chrono::milliseconds(250));
+  std::vector<std::string> slow = user;
   for (const std::string& w :
-       {std::string("/usr/bin/env"), std::string("LD_PRELOAD=") + DOOR_AFTER_LOOK_LIBRARY,
-        "TX_DOOR_LOG=" + fs::canonical(dir.file("UP.LOG")).string(),
-        "TX_DOOR_LINES=" + std::to_string(kLines), "TX_DOOR_DONE=" + dir.file("DONE")})
-    wrapper.push_back(w);
-  const RunResult r = run_wrapped(wrapper, TX_CLEAN_PROGRAM, {"UP.LOG"}, dir.path());
-  EXPECT_TRUE(r.exit_code == 0 ||
-              (r.exit_code == 1 && r.err.find("Could not open UP.LOG\r\n") != std::string::npos))
-      << r.exit_code << ": " << r.out << r.err;
-  ASSERT_TRUE(wait_for_copy(dir.file("DONE"))) << "the door did not finish";
+       {std::string("/usr/bin/env"), std::string("LD_PRELOAD=") + SLOW_LOOK_LIBRARY,
+        std::string("TX_LOOK_MS=300")})
+    slow.push_back(w);
+  const RunResult r = run_wrapped(slow, TX_CLEAN_PROGRAM, {"UP.LOG"}, dir.path());
+  char last[32];
+  std::snprintf(last, sizeof last, "D%06ld", kLines - 1);
+  const bool door_still_writing = read_file(dir.file("UP.LOG")).find(last) == std::string::npos;
+  EXPECT_EQ(wait_program(writer).exit_code, 0);
+  EXPECT_EQ(r.exit_code, 0) << "the log was left to a door that never held it open: " << r.err;
+  EXPECT_TRUE(door_still_writing) << "the door ended before the run did";
   const RunResult check =
       door({"check", "UP.LOG", std::to_string(kBase), std::to_string(kLines)}, dir.path());
   EXPECT_EQ(check.exit_code, 0) << check.out;
@@ -266,9 +312,11 @@ TEST(TxCleanBeside, ADoorThatOpensTheLogJustAfterALookWithoutALease) {
 
 // Without a lease, doors whose hold on the log the listing of a process's
 // descriptors does not show: one whose files the system hides from its own
-// user (it gave up root without an exec), a thread with a descriptor table
-// of its own, a process whose first thread has ended, and a writer through
-// a shared mapping whose descriptor is closed. Each is taken for a writer:
+// user (it gave up root without an exec), one of root's that acts as the
+// user (seteuid), a thread with a descriptor table of its own, a process
+// whose first thread has ended, and a writer through a shared mapping whose
+// descriptor is closed, writable from the start or made so later. Each is
+// taken for a writer:
 // the run waits for it or leaves the log to it, and no line is lost. The
 // runs and the doors are of a user of this test's own, since a process of
 // the run's user whose files are hidden counts as a writer of any log.
@@ -282,13 +330,18 @@ TEST(TxCleanBeside, DoorsHiddenFromAPlainLookWithoutALease) {
   const std::string id = std::to_string(60000 + std::random_device{}() % 5000);
   user = {"/usr/bin/setpriv", "--reuid=" + id, "--regid=" + id, "--clear-groups"};
   constexpr long kBase = 2000, kLines = 30;
-  for (const char* mode : {"not-dumpable", "own-table", "first-ended", "mapped"}) {
+  for (const std::string mode :
+       {"not-dumpable", "seteuid", "own-table", "first-ended", "mapped", "mapped-later"}) {
     TempDir dir;
     write_base(dir, "UP.LOG", kBase);
     open_to_all(dir, "UP.LOG");
+    // The seteuid door starts as root and gives up root itself.
     const int writer =
-        spawn_wrapped(user, HIDDEN_WRITER_PROGRAM,
-                      {mode, "UP.LOG", std::to_string(kLines), "100000"}, dir.path());
+        mode == "seteuid"
+            ? spawn_program(HIDDEN_WRITER_PROGRAM,
+                            {mode, "UP.LOG", std::to_string(kLines), "100000", id}, dir.path())
+            : spawn_wrapped(user, HIDDEN_WRITER_PROGRAM,
+                            {mode, "UP.LOG", std::to_string(kLines), "100000"}, dir.path());
     std::this_thread::sleep_for(std::chrono::milliseconds(250));
     const RunResult r = run_wrapped(user, TX_CLEAN_PROGRAM, {"UP.LOG"}, dir.path());
     EXPECT_TRUE(r.exit_code == 0 ||
