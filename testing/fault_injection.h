@@ -25,6 +25,17 @@ inline std::string fiu_unusable_for(const std::string& program) {
     return "fiu's preloaded library cannot run beside the sanitizer runtime";
   return fiu_cannot_act_on(program);
 }
+// Why a library of the tests' own cannot be preloaded into program here (a
+// sanitized build, another processor); empty when it can.
+inline std::string preload_unusable_for(const std::string& program) {
+  if (programs_sanitized()) return "a preloaded library cannot run beside the sanitizer";
+  const std::string no = fiu_cannot_act_on(program);
+  return no.empty() ? no : "a preloaded library cannot act here either: " + no;
+}
+#define SKIP_UNLESS_PRELOAD_ACTS_ON(program)                                   \
+  if (const std::string why_preload = ::txtest::preload_unusable_for(program); \
+      !why_preload.empty())                                                    \
+  GTEST_SKIP() << why_preload
 #define SKIP_UNLESS_FIU_ACTS_ON(program)                                                 \
   if (const std::string why_fiu = ::txtest::fiu_unusable_for(program); !why_fiu.empty()) \
   GTEST_SKIP() << why_fiu

@@ -211,9 +211,7 @@ TEST(TxCleanBeside, ALineWrittenIntoTheOldLogAsItIsReplacedWithoutALease) {
   std::string why;
   const std::vector<std::string> user = as_another_user(why);
   if (!why.empty()) GTEST_SKIP() << why;
-  if (programs_sanitized()) GTEST_SKIP() << "a preloaded library cannot run beside the sanitizer";
-  if (const std::string no = fiu_cannot_act_on(TX_CLEAN_PROGRAM); !no.empty())
-    GTEST_SKIP() << "a preloaded library cannot act here either: " << no;
+  SKIP_UNLESS_PRELOAD_ACTS_ON(TX_CLEAN_PROGRAM);
   constexpr long kBase = 2000;
   for (const char* when : {"before", "after", "held"}) {
     TempDir dir;
@@ -243,9 +241,7 @@ TEST(TxCleanBeside, ADoorThatOpensTheLogJustAfterALookWithoutALease) {
   std::string why;
   const std::vector<std::string> user = as_another_user(why);
   if (!why.empty()) GTEST_SKIP() << why;
-  if (programs_sanitized()) GTEST_SKIP() << "a preloaded library cannot run beside the sanitizer";
-  if (const std::string no = fiu_cannot_act_on(TX_CLEAN_PROGRAM); !no.empty())
-    GTEST_SKIP() << "a preloaded library cannot act here either: " << no;
+  SKIP_UNLESS_PRELOAD_ACTS_ON(TX_CLEAN_PROGRAM);
   if (!fs::is_directory("/proc/self/fd")) GTEST_SKIP() << "needs /proc";
   constexpr long kBase = 2000, kLines = 10;
   for (const char* wait_ms : {"0", "200"}) {
@@ -254,7 +250,7 @@ TEST(TxCleanBeside, ADoorThatOpensTheLogJustAfterALookWithoutALease) {
     open_to_all(dir, "UP.LOG");
     std::vector<std::string> wrapper = user;
     for (const std::string& w :
-         {std::string("/usr/bin/env"), std::string("LD_PRELOAD=") + DOOR_AFTER_LOOK_LIBRARY,
+         {std::string("/usr/bin/env"), std::string("LD_PRELOAD=") + PROC_LOOK_LIBRARY,
           "TX_DOOR_LOG=" + fs::canonical(dir.file("UP.LOG")).string(),
           "TX_DOOR_LINES=" + std::to_string(kLines), "TX_DOOR_DONE=" + dir.file("DONE"),
           std::string("TX_DOOR_WAIT_MS=") + wait_ms})
@@ -281,9 +277,7 @@ TEST(TxCleanBeside, ADoorWritingDuringEverySlowLookWithoutALease) {
   std::string why;
   std::vector<std::string> user = as_another_user(why);
   if (!why.empty()) GTEST_SKIP() << why;
-  if (programs_sanitized()) GTEST_SKIP() << "a preloaded library cannot run beside the sanitizer";
-  if (const std::string no = fiu_cannot_act_on(TX_CLEAN_PROGRAM); !no.empty())
-    GTEST_SKIP() << "a preloaded library cannot act here either: " << no;
+  SKIP_UNLESS_PRELOAD_ACTS_ON(TX_CLEAN_PROGRAM);
   if (!fs::is_directory("/proc/self/fd")) GTEST_SKIP() << "needs /proc";
   constexpr long kBase = 2000, kLines = 60;
   TempDir dir;
@@ -295,7 +289,7 @@ TEST(TxCleanBeside, ADoorWritingDuringEverySlowLookWithoutALease) {
   std::this_thread::sleep_for(std::chrono::milliseconds(250));
   std::vector<std::string> slow = user;
   for (const std::string& w :
-       {std::string("/usr/bin/env"), std::string("LD_PRELOAD=") + SLOW_LOOK_LIBRARY,
+       {std::string("/usr/bin/env"), std::string("LD_PRELOAD=") + PROC_LOOK_LIBRARY,
         std::string("TX_LOOK_MS=300")})
     slow.push_back(w);
   const RunResult r = run_wrapped(slow, TX_CLEAN_PROGRAM, {"UP.LOG"}, dir.path());
@@ -390,9 +384,7 @@ TEST(TxCleanBeside, ADoorWritingInPiecesBesideASlowDiskWithoutALease) {
   std::string why;
   std::vector<std::string> user = as_another_user(why);
   if (!why.empty()) GTEST_SKIP() << why;
-  if (programs_sanitized()) GTEST_SKIP() << "a preloaded library cannot run beside the sanitizer";
-  if (const std::string no = fiu_cannot_act_on(TX_CLEAN_PROGRAM); !no.empty())
-    GTEST_SKIP() << "a preloaded library cannot act here either: " << no;
+  SKIP_UNLESS_PRELOAD_ACTS_ON(TX_CLEAN_PROGRAM);
   constexpr long kBase = 2000, kLines = 16;
   for (const char* mode : {"cr-then-lf", "two-pieces"}) {
     TempDir dir;
@@ -484,9 +476,7 @@ TEST(TxCleanBeside, TwoRunsAtOnceInOneDirectory) {
 // a temporary file's name. Both end with exit code 0 and each log holds its
 // own lines, stripped.
 TEST(TxCleanBeside, TwoRunsAtOnceWhereTheCurrentDirectoryCannotBeLocked) {
-  if (programs_sanitized()) GTEST_SKIP() << "a preloaded library cannot run beside the sanitizer";
-  if (const std::string no = fiu_cannot_act_on(TX_CLEAN_PROGRAM); !no.empty())
-    GTEST_SKIP() << "a preloaded library cannot act here either: " << no;
+  SKIP_UNLESS_PRELOAD_ACTS_ON(TX_CLEAN_PROGRAM);
   const std::vector<std::string> no_locks = {
       "/usr/bin/env", std::string("LD_PRELOAD=") + RIVAL_RUN_LIBRARY, "TX_RIVAL_NO_DIR_LOCKS=1"};
   constexpr long kLines = 100000;  // about 6 MiB each, so that the runs overlap
@@ -521,9 +511,7 @@ TEST(TxCleanBeside, TwoRunsAtOnceWhereTheCurrentDirectoryCannotBeLocked) {
 // the same is noticed after the rename: the log gets its stripped text
 // again, and the run stops with the run-time error.
 TEST(TxCleanBeside, TmpLogMadeAfreshInTheMomentOfTheRename) {
-  if (programs_sanitized()) GTEST_SKIP() << "a preloaded library cannot run beside the sanitizer";
-  if (const std::string no = fiu_cannot_act_on(TX_CLEAN_PROGRAM); !no.empty())
-    GTEST_SKIP() << "a preloaded library cannot act here either: " << no;
+  SKIP_UNLESS_PRELOAD_ACTS_ON(TX_CLEAN_PROGRAM);
   const struct {
     const char* name;
     bool dir_locks;

@@ -1,12 +1,17 @@
-// A stand-in for a door that opens the log just after TX_CLEAN has looked
-// through /proc for writers, preloaded into TX_CLEAN by a test. When the run
-// ends its first look (it closes its listing of /proc), a door process is
-// forked that opens the log TX_DOOR_LOG for appending and writes
-// TX_DOOR_LINES lines one every 50 ms, holding the log open all the while,
-// and then makes the file TX_DOOR_DONE. Its first line comes at once, or
-// with TX_DOOR_WAIT_MS that many milliseconds after the open. The run goes
-// on only once the door has opened the log (and written its first line,
-// when that comes at once).
+// Stand-ins for what happens around TX_CLEAN's look through /proc for
+// writers, preloaded into TX_CLEAN by a test; the run ends each look by
+// closing its listing of /proc.
+//
+// TX_LOOK_MS: each look takes that many milliseconds longer, spent at its
+// end, as beside thousands of the run's user's processes.
+//
+// TX_DOOR_LOG, TX_DOOR_LINES, TX_DOOR_DONE: a door that opens the log just
+// after the run's first look. A door process is forked that opens the log
+// TX_DOOR_LOG for appending and writes TX_DOOR_LINES lines one every 50 ms,
+// holding the log open all the while, and then makes the file TX_DOOR_DONE.
+// Its first line comes at once, or with TX_DOOR_WAIT_MS that many
+// milliseconds after the open. The run goes on only once the door has
+// opened the log (and written its first line, when that comes at once).
 #include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -72,6 +77,8 @@ bool is_proc(DIR* d) {
 extern "C" int closedir(DIR* d) {
   static const auto real = reinterpret_cast<ClosedirCall>(dlsym(RTLD_NEXT, "closedir"));
   static bool done = false;
+  if (const char* ms = std::getenv("TX_LOOK_MS"); ms != nullptr && is_proc(d))
+    pause_ms(std::strtol(ms, nullptr, 10));
   const char* log = std::getenv("TX_DOOR_LOG");
   const char* lines = std::getenv("TX_DOOR_LINES");
   const char* mark = std::getenv("TX_DOOR_DONE");
