@@ -38,6 +38,7 @@ set(tx_kind_door
     TxCleanBeside.ADoorThatOpensTheLogJustAfterALookWithoutALease
     TxCleanBeside.DoorsHiddenFromAPlainLookWithoutALease
     TxCleanBeside.ADoorWritingDuringEverySlowLookWithoutALease
+    TxCleanBeside.ADoorOfAnotherUserThatOpensTheLogDuringTheRun
     TxCleanBeside.ADoorWritingEveryFewMillisecondsWithoutALease
     TxCleanBeside.ADoorAppendingToALargeLogIsFollowed
     TxCleanBeside.ADoorIsNeverHeldUpByTheDisk

@@ -82,6 +82,7 @@ void lock_and_open(Rewrite& R) {
 }
 
 void unlock_and_close(Rewrite& R) {
+  stop_watching_opens();
   if (R.log != kNoHandle) close_file(R.log, kCloseLog);
   R.log = kNoHandle;
   unlock_dirs(R.locks);

@@ -39,13 +39,13 @@ Writers look_for_writers(Handle log);
 
 // Without a lease, the opens of the log that the system tells of, by any
 // process of any user: on Linux an inotify watch on the file, from
-// watch_opens on (again for the same file: nothing changes). The counts run
-// from the watch's start; known is false where nothing tells (no watch
-// could be set, or the system lost count, or on Windows).
+// watch_opens on (again for the same file: nothing changes). open_now is
+// how many opens since then have not been closed yet; a close of a file
+// opened before does not count. known is false where nothing tells (no
+// watch could be set, or the system lost count, or on Windows).
 struct Opens {
   bool known = false;
-  std::uint64_t opened = 0;          // opens of the file
-  std::uint64_t closed_writing = 0;  // closes of it by a writer
+  std::uint64_t open_now = 0;
 };
 void watch_opens(Handle log);
 Opens opens_now();

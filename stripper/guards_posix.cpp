@@ -315,8 +315,10 @@ void take_events() {
     for (ssize_t at = 0; at < n;) {
       const auto* e = reinterpret_cast<const struct inotify_event*>(events + at);
       if ((e->mask & (IN_Q_OVERFLOW | IN_IGNORED)) != 0) g_watch.seen.known = false;
-      if ((e->mask & IN_OPEN) != 0) ++g_watch.seen.opened;
-      if ((e->mask & IN_CLOSE_WRITE) != 0) ++g_watch.seen.closed_writing;
+      // In the order they came: a close with none of the opens since open
+      // closes a file opened before the watch.
+      if ((e->mask & IN_OPEN) != 0) ++g_watch.seen.open_now;
+      if ((e->mask & IN_CLOSE) != 0 && g_watch.seen.open_now > 0) --g_watch.seen.open_now;
       at += static_cast<ssize_t>(sizeof(struct inotify_event) + e->len);
     }
   }
@@ -334,7 +336,7 @@ void watch_opens(Handle log) {
   // The file the handle is open on, whatever its name leads to now.
   char path[48];
   std::snprintf(path, sizeof path, "/proc/self/fd/%d", static_cast<int>(log));
-  if (::inotify_add_watch(g_watch.fd, path, IN_OPEN | IN_CLOSE_WRITE) < 0) {
+  if (::inotify_add_watch(g_watch.fd, path, IN_OPEN | IN_CLOSE) < 0) {
     stop_watching_opens();
     return;
   }

@@ -116,29 +116,26 @@ void copy_late_lines(Rewrite& R) {
   } while (lease_broken());
 }
 
-// Whether every open of the log since mark was followed by a writer's close:
-// no process that opened it since may still hold it open for writing. (A
-// reader's open counts as a writer's that has not closed yet.)
-bool all_closed_since(const Opens& mark) {
+// Whether a process that opened the log since the rewrite began (since
+// watch_opens) may still have it open: the system told of its open and of
+// no close that would end it. False where the system tells nothing.
+bool opened_and_not_closed() {
   const Opens now = opens_now();
-  return now.known && mark.known &&
-         now.opened - mark.opened <= now.closed_writing - mark.closed_writing;
+  return now.known && now.open_now > 0;
 }
 
 // Without a lease nothing tells of a writer that looked the log's name up
 // just before the rename: the old log is watched after it, and what such a
 // writer put there is appended to the new log as under the lease, a line it
 // has not finished as it stands. The watch ends once the old log has been
-// still for kLateMs and every open of it since the look that allowed the
-// rename (since) has been closed by its writer, where the system tells of
-// opens (at most kSettleMs in all).
-void copy_late_lines_unleased(Rewrite& R, const Opens& since) {
+// still for kLateMs and every open of it since the rewrite began has been
+// closed, where the system tells of opens (at most kSettleMs in all).
+void copy_late_lines_unleased(Rewrite& R) {
   if (R.log == kNoHandle) return;  // closed for the rename: no writer had it open
   bool appending = false;
   const std::uint64_t end = now_ms() + kSettleMs;
   for (std::uint64_t still_since = now_ms();
-       (now_ms() - still_since < kLateMs || (since.known && !all_closed_since(since))) &&
-       now_ms() < end;) {
+       (now_ms() - still_since < kLateMs || opened_and_not_closed()) && now_ms() < end;) {
     if (file_info(R.log, kStatLog).size == R.seen) {
       sleep_us(kLatePollUs);
       continue;
@@ -165,8 +162,7 @@ struct Wait {
   std::uint64_t last_growth = 0;   // when the log was last seen to grow
   std::uint64_t writer_since = 0;  // when a writer was first seen holding it open, or 0
   bool moved = false;              // the copy was moved beside the log
-  Opens look_began;                // the log's opens when the last look began
-  bool look_stands = false;        // and no writer may have opened it since
+  bool look_stands = false;        // a look found no writer, and none may have opened it since
 };
 
 // What a look at the log found: the copy is ready for the rename, the log is
@@ -204,21 +200,23 @@ Look look_with_lease(Rewrite& R, std::uint64_t& last_growth) {
 // waits until the log has been still for a moment, and the rename follows a
 // look at the processes (look_for_writers) that found no writer holding the
 // log open. Such a look misses a writer that opened the log after the look
-// had passed it, so it stands only while no process that opened the log
-// since the look began may still hold it: where the system tells of opens
-// (watch_opens), while every open since has been closed by its writer, for
-// as long as that holds, across what the log gains meanwhile, which the
-// copy follows; where it does not, only for the moment of the look, and only
-// when the log did not grow while it was under way. Then the look is taken
-// once the log has not grown since the copy caught up with it, after the
-// sync, which on a busy disk takes long, so that the look and the rename lie
-// close together. What came during a look is copied, and a moment of quiet
-// starts at its end. Once a last line is taken as complete, the rename
-// follows without another sync in between, for a door to finish the line in
-// the new log if it was not.
+// had passed it, and every writer the run may not look at, so where the
+// system tells of opens (watch_opens, from the rewrite's start) a look
+// stands only while every open of the log since the rewrite began has been
+// closed again, for as long as that holds, across what the log gains
+// meanwhile, which the copy follows; an open not closed has the run look
+// again (which sees a writer that holds the log, and waits for it) and wait
+// for its close. Where the system does not tell of opens, a look stands only
+// for its own moment, and only when the log did not grow while it was under
+// way. Then the look is taken once the log has not grown since the copy
+// caught up with it, after the sync, which on a busy disk takes long, so
+// that the look and the rename lie close together. What came during a look
+// is copied, and a moment of quiet starts at its end. Once a last line is
+// taken as complete, the rename follows without another sync in between, for
+// a door to finish the line in the new log if it was not.
 Look look_without_lease(Rewrite& R, bool grew, Wait& w) {
   if (!check_copy(R)) return Look::kChanged;
-  if (w.look_stands && !all_closed_since(w.look_began)) w.look_stands = false;
+  if (opened_and_not_closed()) w.look_stands = false;
   if (w.look_stands) {
     if (copy_more(R, Pass::kMoreMayCome)) w.last_growth = now_ms();
   } else {
@@ -227,15 +225,13 @@ Look look_without_lease(Rewrite& R, bool grew, Wait& w) {
       return Look::kNotYet;
     }
     if (R.copy.held && now_ms() - w.last_growth < kQuietMs) return Look::kNotYet;
-    watch_opens(R.log);
-    const Opens began = opens_now();
     if (look_for_writers(R.log) == Writers::kMayBeThere) return Look::kWriterOpen;
     w.writer_since = 0;
     const bool grew_during = copy_more(R, Pass::kMoreMayCome);
     if (grew_during) w.last_growth = now_ms();
-    if (began.known ? !all_closed_since(began) : grew_during) return Look::kNotYet;
-    w.look_stands = began.known;
-    w.look_began = began;
+    const Opens after = opens_now();
+    if (after.known ? after.open_now > 0 : grew_during) return Look::kNotYet;
+    w.look_stands = after.known;
   }
   if (R.copy.held) {
     if (now_ms() - w.last_growth < kQuietMs) return Look::kNotYet;
@@ -244,7 +240,7 @@ Look look_without_lease(Rewrite& R, bool grew, Wait& w) {
       return Look::kNotYet;
     }
   }
-  return w.look_stands && !all_closed_since(w.look_began) ? Look::kNotYet : Look::kReady;
+  return opened_and_not_closed() ? Look::kNotYet : Look::kReady;
 }
 
 // The copy put in the log's place: false when the rename cannot reach the
@@ -334,8 +330,7 @@ Try try_replace(Rewrite& R, Wait& w, bool grew) {
   if (lease == Lease::kHeld && !taken)
     copy_late_lines(R);
   else
-    copy_late_lines_unleased(R, w.look_began);
-  stop_watching_opens();
+    copy_late_lines_unleased(R);
   drop_lease(R.log);
   if (R.OUT.file != kNoHandle) sync_copy(R);
   if (taken) {

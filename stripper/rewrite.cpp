@@ -28,6 +28,9 @@ constexpr int kMaxRewrites = 3;
 enum class Rewritten { kDone, kChangedUnderIt };
 
 Rewritten rewrite_open_log(Rewrite& R) {
+  // Without a lease, the opens of the log from now on tell of writers that
+  // no look can see.
+  watch_opens(R.log);
   note_log_times(R);
   const std::uint64_t unchanged = first_change(R);
   if (unchanged == kNone) {

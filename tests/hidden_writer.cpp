@@ -132,7 +132,9 @@ int main(int argc, char** argv) {
         ::setresuid(static_cast<uid_t>(-1), user, static_cast<uid_t>(-1)) != 0)
       fail("setresuid");
     write_lines(job);
-    return 0;
+    // Ends at once: a leak checker that runs at the exit cannot read the
+    // process's own files any more.
+    std::_Exit(0);
   }
   if (mode != "own-table" && mode != "first-ended") {
     std::fprintf(stderr, "hidden_writer: no mode %s\n", mode.c_str());

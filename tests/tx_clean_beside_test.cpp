@@ -266,6 +266,43 @@ TEST(TxCleanBeside, ADoorThatOpensTheLogJustAfterALookWithoutALease) {
   }
 }
 
+// Without a lease, a door of a user the run may not look at (another user's
+// process) that opens the log while the run is under way, here while the
+// copy goes to a slow disk, before the run's first look, and holds it open,
+// writing a line every second for 5 s: no look can see it, but its open is
+// told of, and the run waits until it is closed. No line is lost.
+TEST(TxCleanBeside, ADoorOfAnotherUserThatOpensTheLogDuringTheRun) {
+  std::string why;
+  std::vector<std::string> user = as_another_user(why);
+  if (!why.empty()) GTEST_SKIP() << why;
+  SKIP_UNLESS_PRELOAD_ACTS_ON(TX_CLEAN_PROGRAM);
+  const std::string other = std::to_string(60000 + std::random_device{}() % 5000);
+  const std::vector<std::string> door_user = {"/usr/bin/setpriv", "--reuid=" + other,
+                                              "--regid=" + other, "--clear-groups"};
+  constexpr long kBase = 2000, kLines = 5;
+  TempDir dir;
+  write_base(dir, "UP.LOG", kBase);
+  open_to_all(dir, "UP.LOG");
+  std::vector<std::string> slow = user;
+  for (const std::string& w :
+       {std::string("/usr/bin/env"), std::string("LD_PRELOAD=") + SLOW_SYNC_LIBRARY,
+        "TX_SYNC_MARK=" + dir.file("SYNCING"), std::string("TX_SYNC_MS=400")})
+    slow.push_back(w);
+  const int run = spawn_wrapped(slow, TX_CLEAN_PROGRAM, {"UP.LOG"}, dir.path());
+  ASSERT_TRUE(wait_for_copy(dir.file("SYNCING"))) << "the run made no copy";
+  const int writer =
+      spawn_wrapped(door_user, DOOR_STANDIN_PROGRAM,
+                    {"held-open", "UP.LOG", std::to_string(kLines), "1000000"}, dir.path());
+  const RunResult r = wait_program(run);
+  EXPECT_EQ(wait_program(writer).exit_code, 0);
+  EXPECT_TRUE(r.exit_code == 0 ||
+              (r.exit_code == 1 && r.err.find("Could not open UP.LOG\r\n") != std::string::npos))
+      << r.exit_code << ": " << r.out << r.err;
+  const RunResult check =
+      door({"check", "UP.LOG", std::to_string(kBase), std::to_string(kLines)}, dir.path());
+  EXPECT_EQ(check.exit_code, 0) << check.out;
+}
+
 // Without a lease, beside a door that opens the log for each piece of a
 // line, a piece every 100 ms for 12 s, with a look through /proc that takes
 // 300 ms (as beside thousands of the user's processes): a piece comes while
