@@ -309,8 +309,13 @@ Try writer_holds_it(Rewrite& R, Wait& w) {
 // One try at the replace: the copy on disk, a look at the log with the lease
 // or without, and the rename once the look finds the log settled.
 Try try_replace(Rewrite& R, Wait& w, bool grew) {
-  sync_copy(R);
+  // Behind a look that stands the copy is not synced again before the
+  // rename: on a slow disk a door's next piece would come while the sync
+  // runs, every time. What came since the last sync reaches the disk right
+  // after the rename, as under the lease.
+  if (!w.look_stands) sync_copy(R);
   const Lease lease = take_lease(R.log);
+  if (lease != Lease::kUnavailable) w.look_stands = false;
   if (lease == Lease::kWriterOpen) return writer_holds_it(R, w);
   // Under a lease nobody holds the log open any more; without one the look
   // at the processes tells.

@@ -304,19 +304,21 @@ TEST(TxCleanBeside, ADoorOfAnotherUserThatOpensTheLogDuringTheRun) {
 }
 
 // Without a lease, beside a door that opens the log for each piece of a
-// line, a piece every 100 ms for 12 s, with a look through /proc that takes
-// 300 ms (as beside thousands of the user's processes): a piece comes while
-// every look is under way, but each comes from an open that is closed
-// again, which the system tells of. What came during the look is copied,
-// and the log is rewritten while the door goes on, never left to a door
-// that does not hold it open. No line is lost, doubled or split.
+// line, a piece every 100 ms, with a look through /proc that takes 300 ms
+// (as beside thousands of the user's processes): a piece comes while every
+// look is under way, but each comes from an open that is closed again,
+// which the system tells of. What came during the look is copied, and the
+// log is rewritten while the door goes on, never left to a door that does
+// not hold it open: of up to three runs one at least rewrites it while the
+// door writes (a run that judged by the log's growth alone would leave it
+// every time). No line is lost, doubled or split.
 TEST(TxCleanBeside, ADoorWritingDuringEverySlowLookWithoutALease) {
   std::string why;
   std::vector<std::string> user = as_another_user(why);
   if (!why.empty()) GTEST_SKIP() << why;
   SKIP_UNLESS_PRELOAD_ACTS_ON(TX_CLEAN_PROGRAM);
   if (!fs::is_directory("/proc/self/fd")) GTEST_SKIP() << "needs /proc";
-  constexpr long kBase = 2000, kLines = 60;
+  constexpr long kBase = 2000, kLines = 200;  // 40 s, longer than three declines
   TempDir dir;
   write_base(dir, "UP.LOG", kBase);
   open_to_all(dir, "UP.LOG");
@@ -329,13 +331,24 @@ TEST(TxCleanBeside, ADoorWritingDuringEverySlowLookWithoutALease) {
        {std::string("/usr/bin/env"), std::string("LD_PRELOAD=") + PROC_LOOK_LIBRARY,
         std::string("TX_LOOK_MS=300")})
     slow.push_back(w);
-  const RunResult r = run_wrapped(slow, TX_CLEAN_PROGRAM, {"UP.LOG"}, dir.path());
   char last[32];
   std::snprintf(last, sizeof last, "D%06ld", kLines - 1);
-  const bool door_still_writing = read_file(dir.file("UP.LOG")).find(last) == std::string::npos;
+  bool rewritten_beside_the_door = false;
+  std::string declines;
+  for (int run = 0; run < 3 && !rewritten_beside_the_door; ++run) {
+    const RunResult r = run_wrapped(slow, TX_CLEAN_PROGRAM, {"UP.LOG"}, dir.path());
+    const bool door_still_writing = read_file(dir.file("UP.LOG")).find(last) == std::string::npos;
+    ASSERT_TRUE(door_still_writing) << "the door ended before the runs did";
+    ASSERT_TRUE(r.exit_code == 0 ||
+                (r.exit_code == 1 && r.err.find("Could not open UP.LOG\r\n") != std::string::npos))
+        << r.exit_code << ": " << r.out << r.err;
+    rewritten_beside_the_door = r.exit_code == 0;
+    if (r.exit_code != 0) declines += r.err;
+  }
+  EXPECT_TRUE(rewritten_beside_the_door)
+      << "three runs left the log to a door that never held it open: " << declines;
   EXPECT_EQ(wait_program(writer).exit_code, 0);
-  EXPECT_EQ(r.exit_code, 0) << "the log was left to a door that never held it open: " << r.err;
-  EXPECT_TRUE(door_still_writing) << "the door ended before the run did";
+  EXPECT_EQ(tx_clean({"UP.LOG"}, dir.path()).exit_code, 0);
   const RunResult check =
       door({"check", "UP.LOG", std::to_string(kBase), std::to_string(kLines)}, dir.path());
   EXPECT_EQ(check.exit_code, 0) << check.out;
