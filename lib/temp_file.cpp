@@ -1,5 +1,6 @@
 #include "temp_file.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 
@@ -87,6 +88,13 @@ Replaced put_temp_in_place(TempFile& t, const std::string& to) {
   const Replaced done = replace_entry(t.path, to);
   if (done == Replaced::kDone) end_life(t);
   return done;
+}
+
+void keep_temp_file(TempFile& t) {
+  const int saved = errno;
+  if (t.alive()) unmark_temp(t.path);
+  end_life(t);
+  errno = saved;
 }
 
 bool remove_temp_file(TempFile& t) {

@@ -61,4 +61,9 @@ Replaced put_temp_in_place(TempFile& t, const std::string& to);
 // life had ended. Its life ends either way.
 bool remove_temp_file(TempFile& t);
 
+// Ends the life of the living file and leaves it under its temporary name,
+// unmarked, for a file that holds what nothing else does any more; a stop
+// no longer removes it. The system's last error stays as it was.
+void keep_temp_file(TempFile& t);
+
 }  // namespace tx

@@ -100,7 +100,12 @@ void move_copy_beside(Rewrite& R) {
 
 void put_copy_in_place_again(Rewrite& R) {
   copy_again_beside(R);  // the old one's life ended with its rename
-  if (put_temp_in_place(R.temp, R.target) != Replaced::kDone) io_error(kReplaceLog);
+  // Where this rename fails too, the log's text is nowhere but in this copy,
+  // which then stays beside the log.
+  if (put_temp_in_place(R.temp, R.target) != Replaced::kDone) {
+    keep_temp_file(R.temp);
+    io_error(kReplaceLog);
+  }
 }
 
 }  // namespace tx::clean

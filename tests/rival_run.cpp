@@ -4,7 +4,8 @@
 // starts then does with its temporary file: it removes the TMP.LOG in the
 // current directory, if there is one, and makes an empty one afresh. Once
 // per run. With TX_RIVAL_NO_DIR_LOCKS set, no directory can be locked, as in
-// a directory the run may write to but not read.
+// a directory the run may write to but not read. With TX_RIVAL_FAIL_AGAIN
+// set, the next rename onto TX_RIVAL_LOG fails (EIO).
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -35,10 +36,14 @@ extern "C" int flock(int fd, int operation) {
 
 extern "C" int rename(const char* from, const char* to) {
   static const auto real = reinterpret_cast<RenameCall>(dlsym(RTLD_NEXT, "rename"));
-  static bool done = false;
+  static int renames = 0;
   const char* log = std::getenv("TX_RIVAL_LOG");
-  if (done || log == nullptr || std::strcmp(to, log) != 0) return real(from, to);
-  done = true;
+  if (log == nullptr || std::strcmp(to, log) != 0 || ++renames > 2) return real(from, to);
+  if (renames == 2) {
+    if (std::getenv("TX_RIVAL_FAIL_AGAIN") == nullptr) return real(from, to);
+    errno = EIO;
+    return -1;
+  }
   if (::unlink("TMP.LOG") != 0 && errno != ENOENT) std::abort();
   const int fd = ::open("TMP.LOG", O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (fd < 0) std::abort();

@@ -593,6 +593,29 @@ TEST(TxCleanBeside, TmpLogMadeAfreshInTheMomentOfTheRename) {
   }
 }
 
+// The same, and the rename that puts the copy in the log's place once more
+// fails too: the log's stripped text, in nothing but that copy, stays beside
+// the log under the copy's own name, and the run stops with the rename's
+// run-time error.
+TEST(TxCleanBeside, TmpLogMadeAfreshAndTheSecondRenameFails) {
+  SKIP_UNLESS_PRELOAD_ACTS_ON(TX_CLEAN_PROGRAM);
+  constexpr long kLines = 2000;
+  TempDir dir;
+  fs::create_directory(dir.file("logs"));
+  write_base(dir, "logs/UP.LOG", kLines);
+  const std::vector<std::string> wrapper = {
+      "/usr/bin/env", std::string("LD_PRELOAD=") + RIVAL_RUN_LIBRARY,
+      "TX_RIVAL_LOG=" + fs::canonical(dir.file("logs/UP.LOG")).string(), "TX_RIVAL_FAIL_AGAIN=1"};
+  const RunResult r = run_wrapped(wrapper, TX_CLEAN_PROGRAM, {"logs/UP.LOG"}, dir.path());
+  EXPECT_EQ(r.exit_code, 5) << r.out << r.err;
+  EXPECT_EQ(r.out, "Runtime error 005 at 0003:0004.\r\n");
+  std::vector<std::string> kept;
+  for (const auto& e : fs::directory_iterator(dir.file("logs")))
+    if (e.path().filename() != "UP.LOG") kept.push_back(e.path().string());
+  ASSERT_EQ(kept.size(), 1u) << "no copy, or more than one, beside the log";
+  EXPECT_TRUE(read_file(kept[0]) == stripped_base(kLines)) << "the copy kept is not the log's text";
+}
+
 // A log rotated while it is rewritten: the fresh log keeps its lines, the
 // rotated one holds the old text (stripped or not), and the old text never
 // comes back under the log's name.
