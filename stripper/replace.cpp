@@ -134,16 +134,23 @@ void copy_late_lines_unleased(Rewrite& R) {
   if (R.log == kNoHandle) return;  // closed for the rename: no writer had it open
   bool appending = false;
   const std::uint64_t end = now_ms() + kSettleMs;
-  for (std::uint64_t still_since = now_ms();
-       (now_ms() - still_since < kLateMs || opened_and_not_closed()) && now_ms() < end;) {
-    if (file_info(R.log, kStatLog).size == R.seen) {
-      sleep_us(kLatePollUs);
+  for (std::uint64_t still_since = now_ms();;) {
+    // Whether the watch may end is settled before the log is looked at: a
+    // writer writes before it closes, so what it wrote before the close
+    // that ends the watch is seen by the look that follows.
+    const bool past_end = now_ms() >= end;
+    const bool may_end =
+        past_end || (now_ms() - still_since >= kLateMs && !opened_and_not_closed());
+    if (file_info(R.log, kStatLog).size != R.seen) {
+      if (!appending) append_from_now_on(R.OUT.file, kWriteTemp);
+      appending = true;
+      copy_what_came(R);
+      still_since = now_ms();
+      if (past_end) return;
       continue;
     }
-    if (!appending) append_from_now_on(R.OUT.file, kWriteTemp);
-    appending = true;
-    copy_what_came(R);
-    still_since = now_ms();
+    if (may_end) return;
+    sleep_us(kLatePollUs);
   }
 }
 

@@ -204,7 +204,8 @@ TEST(TxCleanBeside, ALogHeldOpenWithoutALease) {
 // Without a lease, a door that looked the log's name up in the moment
 // before the rename writes its line into the old log, just before the
 // rename, just after it, or 200 ms after it, holding the old log open till
-// then: the run watches the old log after the rename until it has been
+// then, or writing and closing it while the run pauses between two looks
+// at it: the run watches the old log after the rename until it has been
 // still for a moment and every open of it since the last look has been
 // closed, and the line goes to the end of the new log.
 TEST(TxCleanBeside, ALineWrittenIntoTheOldLogAsItIsReplacedWithoutALease) {
@@ -213,7 +214,7 @@ TEST(TxCleanBeside, ALineWrittenIntoTheOldLogAsItIsReplacedWithoutALease) {
   if (!why.empty()) GTEST_SKIP() << why;
   SKIP_UNLESS_PRELOAD_ACTS_ON(TX_CLEAN_PROGRAM);
   constexpr long kBase = 2000;
-  for (const char* when : {"before", "after", "held"}) {
+  for (const char* when : {"before", "after", "held", "closed-in-a-pause"}) {
     TempDir dir;
     write_base(dir, "UP.LOG", kBase);
     open_to_all(dir, "UP.LOG");
