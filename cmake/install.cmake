@@ -20,7 +20,7 @@ file(MAKE_DIRECTORY ${tx_made})
 
 # The board's example files, shipped as they stand in examples/board.
 set(tx_board_scripts tx_door.sh)
-set(tx_board_unix_files tx-clean.cron tx-clean.service tx-clean.timer tx-logs.logrotate tx_view.js)
+set(tx_board_unix_files tx-clean tx-clean.service tx-clean.timer tx-logs.logrotate tx_view.js)
 set(tx_board_windows_files TX_DOOR.CMD TX_TASK.CMD)
 
 # install_link(DIR LINK TARGET): a symbolic link DIR/LINK to TARGET, made
@@ -104,8 +104,9 @@ else()
   list(TRANSFORM tx_board_scripts PREPEND examples/board/)
   list(TRANSFORM tx_board_unix_files PREPEND examples/board/)
   list(TRANSFORM tx_board_windows_files PREPEND examples/board/)
-  install(FILES ${tx_board_scripts} ${tx_board_unix_files} ${tx_board_windows_files}
-          DESTINATION ${tx_doc}/examples)
+  # The wrapper keeps its run bit, so that a copy of it runs as it is.
+  install(PROGRAMS ${tx_board_scripts} DESTINATION ${tx_doc}/examples)
+  install(FILES ${tx_board_unix_files} ${tx_board_windows_files} DESTINATION ${tx_doc}/examples)
 endif()
 
 set(CPACK_PACKAGE_NAME torvexal-tools)

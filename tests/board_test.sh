@@ -14,13 +14,28 @@
 #   board_test.sh synchronet SOURCE-DIR TX_VIEW TX_CLEAN
 #   board_test.sh windows-cmd SOURCE-DIR TX_VIEW.EXE TX_CLEAN.EXE WINE
 #
+# With TX_INSTALLED_EXAMPLES naming the examples a package installed, those
+# are taken, and their programs are left as they stand: the glue finds the
+# programs where the package put them (TX_VIEW and TX_CLEAN then name the
+# same, for the calls made directly). Otherwise each glue file is pointed at
+# the programs given, through a directory of links named as installed.
+#
 # A test whose tool is not installed (systemd-analyze, logrotate, node)
 # ends with exit code 77 and the reason.
 set -eu
 kind=$1 src=$2 view=$3 clean=$4 wine=${5:-}
 board=$(mktemp -d "${TMPDIR:-/tmp}/txboard-XXXXXX")
 trap 'rm -rf "$board"' EXIT
-examples=$src/examples/board
+installed=${TX_INSTALLED_EXAMPLES:-}
+examples=${installed:-$src/examples/board}
+bin=$board/bin
+mkdir "$bin"
+ln -s "$view" "$bin/tx_view"
+ln -s "$clean" "$bin/tx_clean"
+# The sed expression that points a glue file's search for the programs at
+# bin; none for installed glue. The others' search path stays behind it.
+to_bin=""
+[ -n "$installed" ] || to_bin="s|PATH=/usr/local/bin:/usr/bin:/bin|PATH=$bin:/usr/bin:/bin|"
 fail() {
   printf 'FAIL: %s\n' "$*" >&2
   exit 1
@@ -66,15 +81,19 @@ cleaned() { # dir [suffix]: the logs in dir are the cleaned logs
   done
 }
 # The example file with its settings' lines replaced: sed expressions
-# after the file; each must change one line, and no other line changes.
+# after the file (an empty one is none); each must change one line, and no
+# other line changes.
 configured() { # example out expression...
   from=$examples/$1 out=$2
   shift 2
-  sed_args=""
-  for e in "$@"; do sed_args="$sed_args -e '$e'"; done
-  eval "sed $sed_args" '"$from"' >"$out"
+  sed_args="" n=0
+  for e in "$@"; do
+    [ -n "$e" ] || continue
+    sed_args="$sed_args -e '$e'" n=$((n + 1))
+  done
+  eval "sed -e '' $sed_args" '"$from"' >"$out"
   changed=$(diff "$from" "$out" | grep -c '^>' || true)
-  [ "$changed" -eq $# ] || fail "$1: $changed lines changed, not $# (its settings have moved?)"
+  [ "$changed" -eq $n ] || fail "$1: $changed lines changed, not $n (its settings have moved?)"
 }
 # A DOOR.SYS of 52 lines: line 4 the node, 10 the full name, 20 the
 # graphics mode, 36 the alias; line ends LF or CR LF.
@@ -132,7 +151,7 @@ no_file_made() { # case
 case $kind in
 door-wrapper)
   door=$board/tx_door.sh errors=$logs/tx_view.err
-  configured tx_door.sh "$door" "s|^TX_VIEW=.*|TX_VIEW=$view|" "s|^LOGS=.*|LOGS=$logs|" \
+  configured tx_door.sh "$door" "$to_bin" "s|^LOGS=.*|LOGS=$logs|" \
     "s|^TXT=.*|TXT=$board/txt|" "s|^ERRORS=.*|ERRORS=$errors|"
   want_page al "Al Vorquist"
   # node, line ends, graphics, how the drop file is named, -s or not, page
@@ -238,7 +257,13 @@ CASES
 cron-line)
   want_clean
   # The line of /etc/cron.d: five time fields, the user, the command.
-  entry=$(grep -Ev '^(#|$|[A-Z]+=)' "$examples/tx-clean.cron")
+  # cron runs only files in /etc/cron.d whose names are all letters,
+  # digits, "_" and "-"; the example is named as it is to be copied.
+  cron=$examples/tx-clean
+  [ -f "$cron" ] || fail "no example for /etc/cron.d named as cron runs it"
+  configured tx-clean "$board/tx-clean" "$to_bin" "s|cd /bbs/logs |cd $logs |"
+  cron=$board/tx-clean
+  entry=$(grep -Ev '^(#|$|[A-Z]+=)' "$cron")
   [ "$(echo "$entry" | wc -l)" -eq 1 ] || fail "not one cron line: $entry"
   set -f
   set -- $entry
@@ -248,13 +273,17 @@ cron-line)
     echo "$field" | grep -Eqx '[0-9*/,-]+' || fail "not a cron time field: $field"
   done
   command=$(echo "$entry" | sed -E 's/^([^ ]+ +){6}//')
-  command=$(echo "$command" | sed -e "s|cd /bbs/logs|cd $logs|" -e "s|/usr/local/bin/tx_clean|$clean|")
-  # cron runs the command with sh and mails what it says.
-  said=$(sh -c "$command" 2>&1) || fail "the cron command ended with exit code $?"
+  # cron runs the command with sh in its own few settings, those of the
+  # file after them, and mails what it says.
+  as_cron() {
+    grep -E '^[A-Z]+=' "$cron" | tr '\n' '\0' |
+      xargs -0 sh -c 'exec env -i SHELL=/bin/sh HOME=/ LOGNAME=bbs PATH=/usr/bin:/bin "$@" /bin/sh -c "$0"' "$command"
+  }
+  said=$(as_cron 2>&1) || fail "the cron command ended with exit code $?"
   [ -z "$said" ] || fail "the cron command said, with nothing wrong: $said"
   cleaned "$logs"
   rm "$logs/DOWNLOAD.LOG"
-  said=$(sh -c "$command" 2>&1)
+  said=$(as_cron 2>&1)
   echo "$said" | grep -qx 'TX_CLEAN exit 1' || fail "the cron command did not say the exit code: $said"
   echo "$said" | tr -d '\r' | grep -qF 'Could not open DOWNLOAD.LOG' || fail "the cron command did not say why: $said"
   ;;
@@ -263,15 +292,17 @@ systemd-units)
   want_clean
   units=$board/units
   mkdir "$units"
+  to_clean=""
+  [ -n "$installed" ] || to_clean="s|^ExecStart=tx_clean |ExecStart=$clean |"
   configured tx-clean.service "$units/tx-clean.service" "s|^WorkingDirectory=.*|WorkingDirectory=$logs|" \
-    "s|^ExecStart=/usr/local/bin/tx_clean |ExecStart=$clean |"
+    "$to_clean"
   cp "$examples/tx-clean.timer" "$units/"
   systemd-analyze verify --man=no "$units/tx-clean.service" "$units/tx-clean.timer" >"$board/verify" 2>&1 ||
     fail "systemd-analyze verify: $(cat "$board/verify")"
   [ ! -s "$board/verify" ] || fail "systemd-analyze verify said: $(cat "$board/verify")"
   # verify does find a fault here: a unit whose program is missing.
   mkdir "$board/broken"
-  sed "s|^ExecStart=$clean |ExecStart=$board/missing |" "$units/tx-clean.service" >"$board/broken/tx-clean.service"
+  sed "s|^ExecStart=[^ ]* |ExecStart=$board/missing |" "$units/tx-clean.service" >"$board/broken/tx-clean.service"
   cp "$examples/tx-clean.timer" "$board/broken/"
   ! systemd-analyze verify --man=no "$board/broken/tx-clean.service" "$board/broken/tx-clean.timer" \
     >/dev/null 2>&1 || fail "systemd-analyze verify passed a service whose program is missing"
@@ -283,7 +314,8 @@ systemd-units)
   workdir=$(sed -n 's/^WorkingDirectory=//p' "$units/tx-clean.service")
   exec_start=$(sed -n 's/^ExecStart=//p' "$units/tx-clean.service")
   # shellcheck disable=SC2086 # systemd splits ExecStart= at blanks
-  (cd "$workdir" && $exec_start >/dev/null 2>&1) || fail "the service's command ended with exit code $?"
+  (cd "$workdir" && PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin && $exec_start >/dev/null 2>&1) ||
+    fail "the service's command ended with exit code $?"
   cleaned "$logs"
   ;;
 logrotate)
@@ -293,7 +325,7 @@ logrotate)
   configured tx-logs.logrotate "$board/logrotate.conf" \
     "s|^/bbs/logs/UPLOADS.LOG /bbs/logs/DOWNLOAD.LOG {|$logs/UPLOADS.LOG $logs/DOWNLOAD.LOG {|" \
     "s|^    su bbs bbs|    su $me|" "s|^    create 0640 bbs bbs|    create 0640 $me|" \
-    "s|cd /bbs/logs \&\& out=\$(/usr/local/bin/tx_clean |cd $logs \&\& out=\$($clean |"
+    "$to_bin" "s|cd /bbs/logs |cd $logs |"
   count=$(sed -n 's/^ *rotate \([0-9]*\)$/\1/p' "$board/logrotate.conf")
   [ -n "$count" ] && [ "$count" -ge 2 ] || fail "the stanza keeps no count of rotated logs: ${count:-none}"
   grep -Eq '^ *(daily|weekly|monthly)$' "$board/logrotate.conf" || fail "the stanza sets no frequency"
@@ -333,11 +365,40 @@ logrotate)
     done
     [ ! -e "$logs/$f.$i.gz" ] || fail "$f.$i.gz kept: more than $count rotated logs"
   done
+  # A board where the door has not yet written one of the logs: the other
+  # is rotated and cleaned, and logrotate reports no error.
+  rm -f "$logs"/*
+  cp "$src/examples/UPLOADS.LOG" "$logs/"
+  rotate -f
+  cmp -s "$board/want/clean/UPLOADS.LOG" "$logs/UPLOADS.LOG.1" || fail "with no DOWNLOAD.LOG, UPLOADS.LOG.1 is not the cleaned log"
+  [ ! -e "$logs/DOWNLOAD.LOG" ] && [ ! -e "$logs/DOWNLOAD.LOG.1" ] || fail "a missing DOWNLOAD.LOG was made: $(ls "$logs")"
+  # A cleaning that fails is logrotate's error, with what TX_CLEAN said,
+  # and the other log is cleaned all the same (a stand-in that fails on
+  # UPLOADS.LOG.1 and runs TX_CLEAN on the others).
+  if [ -z "$installed" ]; then
+    fresh_logs
+    rm "$bin/tx_clean"
+    printf '#!/bin/sh
+[ "$1" != UPLOADS.LOG.1 ] || { echo "Could not open $1"; exit 1; }
+exec "%s" "$@"
+' \
+      "$clean" >"$bin/tx_clean"
+    chmod +x "$bin/tx_clean"
+    code=0
+    logrotate -s "$state" -f "$board/logrotate.conf" >"$board/said" 2>&1 || code=$?
+    [ "$code" -ne 0 ] || fail "logrotate reported no error when TX_CLEAN failed"
+    grep -qF "Could not open UPLOADS.LOG.1" "$board/said" ||
+      fail "logrotate's error does not say what TX_CLEAN said: $(cat "$board/said")"
+    cmp -s "$board/want/clean/DOWNLOAD.LOG" "$logs/DOWNLOAD.LOG.1" ||
+      fail "DOWNLOAD.LOG.1 was not cleaned when the cleaning of UPLOADS.LOG.1 failed"
+  fi
   ;;
 synchronet)
   command -v node >/dev/null || skip "node is not installed (package nodejs): the module is run under it"
   errors=$logs/tx_view.err
-  configured tx_view.js "$board/tx_view.js" "s|^var TX_VIEW = .*|var TX_VIEW = \"$view\";|" \
+  to_bin_js=""
+  [ -n "$installed" ] || to_bin_js="s|^var PATH = .*|var PATH = \"$bin:/usr/bin:/bin\";|"
+  configured tx_view.js "$board/tx_view.js" "$to_bin_js" \
     "s|^var LOGS = .*|var LOGS = \"$logs\";|" "s|^var TXT = .*|var TXT = \"$board/txt\";|" \
     "s|^var ERRORS = .*|var ERRORS = \"$errors\";|"
   hostile="Al O'Vor \$(touch $board/ran) \`touch $board/ran\` \"x\""

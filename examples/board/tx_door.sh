@@ -17,8 +17,12 @@
 # the drop file gives no name or no node, or a node that is no number (which
 # would name another directory than a node's).
 
-# Where the programs, the logs and the nodes' text directories are.
-TX_VIEW=/usr/local/bin/tx_view
+# Where the program, the logs and the nodes' text directories are: tx_view
+# where the package puts it (/usr/bin) or a build from the sources
+# (/usr/local/bin).
+PATH=/usr/local/bin:/usr/bin:/bin
+export PATH
+TX_VIEW=tx_view
 LOGS=/bbs/logs
 TXT=/bbs/txt
 ERRORS=/bbs/logs/tx_view.err

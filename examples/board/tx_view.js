@@ -11,8 +11,11 @@
 // failed, TX_VIEW's own text after it.
 load("sbbsdefs.js");
 
-// Where the program, the logs and the nodes' text directories are.
-var TX_VIEW = "/usr/local/bin/tx_view";
+// Where the program, the logs and the nodes' text directories are: tx_view
+// where the package puts it (/usr/bin) or a build from the sources
+// (/usr/local/bin).
+var PATH = "/usr/local/bin:/usr/bin:/bin";
+var TX_VIEW = "tx_view";
 var LOGS = "/bbs/logs";
 var TXT = "/bbs/txt";
 var ERRORS = "/bbs/logs/tx_view.err";
@@ -29,7 +32,7 @@ function quoted(text) {
 var dir = TXT + "/node" + bbs.node_num;
 var page = dir + (console.term_supports(USER_ANSI) ? "/TX_VIEW.ANS" : "/TX_VIEW.ASC");
 var errors = quoted(ERRORS);
-bbs.exec("rm -f " + quoted(dir + "/TX_VIEW.ANS") + " " + quoted(dir + "/TX_VIEW.ASC") + "; "
+bbs.exec("PATH=" + quoted(PATH) + "; rm -f " + quoted(dir + "/TX_VIEW.ANS") + " " + quoted(dir + "/TX_VIEW.ASC") + "; "
          + "out=$(" + [TX_VIEW, dir, LOGS + "/UPLOADS.LOG", LOGS + "/DOWNLOAD.LOG", NAME]
                           .map(quoted).join(" ") + " 2>&1); code=$?; "
          + "printf '%s node %s user %s exit %s\\n' \"$(date '+%Y-%m-%d %H:%M:%S')\" "
