@@ -211,19 +211,29 @@ CASES
       sh "$door" -s "$board/NONAME.SYS" >"$board/out" 2>"$board/err" || code=$?
       expect_code=1 expect_text="no name or no node in the drop file $board/NONAME.SYS"
       ;;
+    digits-name)
+      # A drop file read at the wrong line gives a number for the name.
+      door_sys "$board/DIGITS.SYS" 1 "1" GR crlf
+      sh "$door" -s "$board/DIGITS.SYS" >"$board/out" 2>"$board/err" || code=$?
+      expect_code=1 expect_text="the name in the drop file $board/DIGITS.SYS is only digits (NAMELINE=10)"
+      ;;
     esac
     [ "$code" -eq "$expect_code" ] || fail "$why: exit code $code, not $expect_code"
     [ ! -s "$board/out" ] && [ ! -s "$board/err" ] ||
       fail "$why: the caller was shown: $(cat "$board/out" "$board/err")"
     head -n 1 "$errors" | grep -Eq "^$stamp node 1 user .* exit $expect_code\$" ||
       fail "$why: the error file's first line is: $(head -n 1 "$errors")"
-    tr -d '\r' <"$errors" | grep -qF "$expect_text" || fail "$why: the error file lacks \"$expect_text\": $(cat "$errors")"
+    # TX_VIEW's text as lines: no CR, no blank line, the message alone on its line.
+    grep -qxF "$expect_text" "$errors" || fail "$why: the error file lacks the line \"$expect_text\": $(cat "$errors")"
+    ! grep -q "$(printf '\r')" "$errors" || fail "$why: the error file holds CR bytes"
+    ! grep -qx '' "$errors" || fail "$why: the error file holds blank lines"
     ! grep -q 'old page' "$board/txt/node1/TX_VIEW.ANS" "$board/txt/node1/TX_VIEW.ASC" 2>/dev/null ||
       fail "$why: the last caller's page is still there"
   done <<CASES
 file-size
 missing-log
 no-name
+digits-name
 CASES
   # A node that is no number names no directory: nothing outside the nodes'
   # own is removed or written.

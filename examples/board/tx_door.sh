@@ -13,9 +13,14 @@
 # Nothing TX_VIEW says reaches the caller: its standard output (where a
 # run-time error goes) and its standard error both go to ERRORS, which gets
 # one line a run (date, node, user, exit code) and, only when the run
-# failed, TX_VIEW's own text after it. The exit code is TX_VIEW's, or 1 when
-# the drop file gives no name or no node, or a node that is no number (which
-# would name another directory than a node's).
+# failed, TX_VIEW's own text after it, a line of it a line. The exit code is
+# TX_VIEW's, or 1 when the drop file gives no name or no node, a name of
+# digits only (a line read from the wrong place, which TX_VIEW would find
+# in nearly every line of the logs: they hold dates and sizes), or a node
+# that is no number (which would name another directory than a node's).
+#
+# TX_VIEW finds the name anywhere in a line: give the caller's full real
+# name as the door writes it in its logs, not a short alias.
 
 # Where the program, the logs and the nodes' text directories are: tx_view
 # where the package puts it (/usr/bin) or a build from the sources
@@ -43,7 +48,11 @@ node=${2:-$(line 4)}
 name=$(line $NAMELINE) # DORINFO1.DEF: name="$(line 7) $(line 8)"
 said() { # exit-code [text]
   printf '%s node %s user %s exit %s\n' "$(date '+%Y-%m-%d %H:%M:%S')" "$node" "$name" "$1" >>"$ERRORS"
-  [ -z "${2:-}" ] || printf '%s\n' "$2" >>"$ERRORS"
+  # TX_VIEW's console text has CR LF line ends, blank lines, and a message
+  # that follows "Scanning FILE" on its line: here each is a line.
+  [ -z "${2:-}" ] ||
+    printf '%s\n' "$2" | tr -d '\r' | sed -e 's/\(.\)\(Could not \|Runtime error \)/\1\
+\2/' -e '/^$/d' >>"$ERRORS"
 }
 case $node in
 *[!0-9]*)
@@ -57,6 +66,13 @@ if [ -z "$name" ] || [ -z "$node" ]; then
   said 1 "no name or no node in the drop file ${drop:-(none given)}"
   exit 1
 fi
+case $name in
+*[!0-9]*) ;;
+*)
+  said 1 "the name in the drop file $drop is only digits (NAMELINE=$NAMELINE)"
+  exit 1
+  ;;
+esac
 out=$("$TX_VIEW" "$txt" "$LOGS/UPLOADS.LOG" "$LOGS/DOWNLOAD.LOG" "$name" 2>&1)
 code=$?
 if [ $code -ne 0 ]; then
