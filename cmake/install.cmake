@@ -8,8 +8,9 @@
 #
 # Windows: a .zip with everything at its top, as a board's file area offers
 # it: TX_VIEW.EXE and TX_CLEAN.EXE, README.TXT, LICENSE.TXT, the manual
-# pages as plain text (TX_VIEW.TXT, TX_CLEAN.TXT), the batch files and
-# FILE_ID.DIZ, each text with CR LF line ends.
+# pages as plain text (TX_VIEW.TXT, TX_CLEAN.TXT), the board guide
+# (BOARDS.TXT), the changelog (CHANGES.TXT), the batch files, FILE_ID.DIZ,
+# each text with CR LF line ends, and a sample page (SAMPLE.ANS, .ASC).
 include(GNUInstallDirs)
 
 set(TX_DEB_MAINTAINER "The TX_VIEW and TX_CLEAN developers <tx-tools@example.org>" CACHE STRING
@@ -54,10 +55,22 @@ if(WIN32)
   text_for_windows(LICENSE.TXT ${PROJECT_SOURCE_DIR}/LICENSE)
   text_for_windows(TX_VIEW.TXT ${PROJECT_SOURCE_DIR}/man/TX_VIEW.1 GROFF)
   text_for_windows(TX_CLEAN.TXT ${PROJECT_SOURCE_DIR}/man/TX_CLEAN.1 GROFF)
+  text_for_windows(BOARDS.TXT ${PROJECT_SOURCE_DIR}/docs/boards.md)
+  text_for_windows(CHANGES.TXT ${PROJECT_SOURCE_DIR}/packaging/changelog)
   add_custom_target(windows_texts ALL DEPENDS ${tx_windows_texts})
   install(FILES ${tx_windows_texts} DESTINATION .)
+  # FILE_ID.DIZ names the one Windows this zip's programs are built for.
+  if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+    set(TX_ZIP_FOR "64-bit Windows (x86-64)")
+  else()
+    set(TX_ZIP_FOR "32-bit Windows (i686)")
+  endif()
+  configure_file(packaging/windows/FILE_ID.DIZ.in ${tx_made}/FILE_ID.DIZ @ONLY NEWLINE_STYLE CRLF)
   # Kept with CR LF in the sources (.gitattributes).
-  install(FILES packaging/windows/README.TXT packaging/windows/FILE_ID.DIZ DESTINATION .)
+  install(FILES packaging/windows/README.TXT ${tx_made}/FILE_ID.DIZ DESTINATION .)
+  # The page TX_VIEW writes from the example logs, to preview before a
+  # board shows it (a test checks it is the page the programs write now).
+  install(FILES examples/page/SAMPLE.ANS examples/page/SAMPLE.ASC DESTINATION .)
   list(TRANSFORM tx_board_windows_files PREPEND examples/board/)
   install(FILES ${tx_board_windows_files} DESTINATION .)
 else()

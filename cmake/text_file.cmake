@@ -14,6 +14,9 @@ if(GROFF)
 else()
   file(READ ${IN} text)
 endif()
+# Notepad and TYPE may not take UTF-8: the one sign beyond ASCII in the
+# docs, in a board's name, as ASCII.
+string(REPLACE "½" "1/2" text "${text}")
 string(REPLACE "\r\n" "\n" text "${text}")
 string(REPLACE "\n" "\r\n" text "${text}")
 file(WRITE ${OUT} "${text}")

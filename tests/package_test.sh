@@ -70,6 +70,10 @@ check_manual() {
     if command -v groff >/dev/null; then
       warnings=$(gzip -dc "$1/$page.1.gz" | LC_ALL=C groff -man -ww -z 2>&1)
       [ -z "$warnings" ] || fail "$page.1.gz: $warnings"
+      # A message that ends in a full stop ends the sentence it closes.
+      doubled=$(gzip -dc "$1/$page.1.gz" | LC_ALL=C groff -man -Tascii -P-cbou 2>/dev/null |
+        grep -E '[^.]\.\.([^.]|$)' || true)
+      [ -z "$doubled" ] || fail "$page.1.gz: a doubled full stop: $doubled"
     fi
   done
 }
@@ -192,7 +196,7 @@ zip)
   top=$scratch/unzipped
   # Every file at the top of the archive, and no other.
   got=$(cd "$top" && find . -mindepth 1 | sed 's|^\./||' | sort | tr '\n' ' ')
-  want="FILE_ID.DIZ LICENSE.TXT README.TXT TX_CLEAN.EXE TX_CLEAN.TXT TX_DOOR.CMD TX_TASK.CMD TX_VIEW.EXE TX_VIEW.TXT "
+  want="BOARDS.TXT CHANGES.TXT FILE_ID.DIZ LICENSE.TXT README.TXT SAMPLE.ANS SAMPLE.ASC TX_CLEAN.EXE TX_CLEAN.TXT TX_DOOR.CMD TX_TASK.CMD TX_VIEW.EXE TX_VIEW.TXT "
   [ "$got" = "$want" ] || fail "the .zip holds: $got; it should hold: $want"
   for p in TX_VIEW.EXE TX_CLEAN.EXE; do
     dlls=$("$objdump" -p "$top/$p" | sed -n 's/^[[:space:]]*DLL Name: //p' | tr 'a-z' 'A-Z' | sort -u)
@@ -205,7 +209,7 @@ zip)
   done
   # Texts as Windows shows them: every line ended by CR LF, printable ASCII
   # only (no escape sequences, no overstriking for bold).
-  for f in FILE_ID.DIZ LICENSE.TXT README.TXT TX_CLEAN.TXT TX_DOOR.CMD TX_TASK.CMD TX_VIEW.TXT; do
+  for f in BOARDS.TXT CHANGES.TXT FILE_ID.DIZ LICENSE.TXT README.TXT TX_CLEAN.TXT TX_DOOR.CMD TX_TASK.CMD TX_VIEW.TXT; do
     [ -s "$top/$f" ] || fail "$f is empty"
     [ "$(tail -c 2 "$top/$f" | od -An -c | tr -d ' ')" = '\r\n' ] || fail "$f does not end in CR LF"
     bare=$(tr -d '\r' <"$top/$f" | wc -l)
@@ -214,6 +218,23 @@ zip)
     ! LC_ALL=C grep -q "$(printf '[^ -~\r]')" "$top/$f" || fail "$f holds bytes other than printable ASCII"
   done
   sed 's/$/\r/' "$src/LICENSE" | cmp -s - "$top/LICENSE.TXT" || fail "LICENSE.TXT is not LICENSE"
+  sed 's/$/\r/' "$src/packaging/changelog" | cmp -s - "$top/CHANGES.TXT" || fail "CHANGES.TXT is not the changelog"
+  sed -e 's/$/\r/' -e 's|½|1/2|g' "$src/docs/boards.md" | cmp -s - "$top/BOARDS.TXT" ||
+    fail "BOARDS.TXT is not docs/boards.md"
+  # One release number: the zip's, in its first lines; FILE_ID.DIZ names the
+  # one Windows the programs are for, as the zip's name does.
+  version=$(echo "${zip##*/}" | sed -n 's/^torvexal-tools-\([0-9.]*\)-windows-.*/\1/p')
+  for f in README.TXT FILE_ID.DIZ; do
+    head -n 1 "$top/$f" | grep -qF "TX_VIEW and TX_CLEAN $version for Windows" ||
+      fail "$f does not begin with the release $version"
+  done
+  grep -qF "This is release $version " "$top/README.TXT" || fail "README.TXT does not say which number is the release's"
+  case ${zip##*/} in
+  *-x86_64.zip) bits="64-bit Windows (x86-64)" ;;
+  *-i686.zip) bits="32-bit Windows (i686)" ;;
+  *) fail "a zip for no known Windows: ${zip##*/}" ;;
+  esac
+  tr -d '\r' <"$top/FILE_ID.DIZ" | tr '\n' ' ' | grep -qF "$bits" || fail "FILE_ID.DIZ does not say it is for $bits"
   for f in TX_DOOR.CMD TX_TASK.CMD; do
     cmp -s "$top/$f" "$src/examples/board/$f" || fail "$f is not examples/board/$f"
   done
@@ -241,6 +262,10 @@ zip)
   run_view "$top/TX_VIEW.EXE" installed "$wine"
   run_clean "$top/TX_CLEAN.EXE" installed "$wine"
   same_results installed built
+  # The sample page is the page the programs write now from the example logs.
+  for f in ANS ASC; do
+    cmp -s "$top/SAMPLE.$f" "$scratch/built/txt/TX_VIEW.$f" || fail "SAMPLE.$f is not the page TX_VIEW writes now"
+  done
   ;;
 *)
   fail "unknown mode $mode"
