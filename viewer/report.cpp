@@ -1,113 +1,32 @@
 #include "report.h"
 
-#include <array>
-#include <cstdlib>
-#include <cstring>
-#include <iterator>
-
 #include "credit.h"
 #include "kzb_ans.h"
 #include "kzb_var.h"
 #include "out_file.h"
+#include "row.h"
 #include "tx_view.h"
 
 namespace tx::view {
 
 ShortString T7() { return spaces(8) + "Made by " + kCredit + "\n"; }
 
-namespace {
-
-// Where COLOR puts colour into a table line (1-based, on the line as it
-// stands) and which: the rules green, the cells bright white, and the
-// line's first byte in front of all colour.
-struct ColourInsert {
-  std::size_t at;
-  std::uint8_t colour;
-};
-constexpr ColourInsert kRowColours[] = {
-    {2, kGreen},          {rule_at(0) + 1, kBrightWhite},
-    {rule_at(1), kGreen}, {rule_at(1) + 1, kBrightWhite},
-    {rule_at(2), kGreen}, {rule_at(2) + 1, kBrightWhite},
-    {rule_at(3), kGreen},
-};
-constexpr std::size_t kInserts = std::size(kRowColours);
-
-// A row of full width coloured: the colour bytes stand in a template made
-// once, with a place for each piece of the row between two inserts; a row's
-// pieces are copied into their places. Where the pieces stand in the plain
-// row is fixed; where they go in the template depends on the sequences'
-// lengths, made once. Each copy has a size known here, so that a row costs
-// a few moves of its bytes, not a call for every piece.
-constexpr std::size_t kLongestColour = 14;  // "\x1b[0;1;5;37;47m", the longest ANSC gives
-constexpr auto kPieceFrom = [] {
-  std::array<std::size_t, kInserts + 1> from{};
-  for (std::size_t k = 1; k <= kInserts; ++k) from[k] = kRowColours[k - 1].at - 1;
-  return from;
-}();
-constexpr auto kPieceLength = [] {
-  std::array<std::size_t, kInserts + 1> length{};
-  for (std::size_t k = 0; k <= kInserts; ++k)
-    length[k] = (k < kInserts ? kRowColours[k].at - 1 : kRowWidth) - kPieceFrom[k];
-  return length;
-}();
-
-struct ColouredRow {
-  char bytes[kRowWidth + kInserts * kLongestColour];
-  std::size_t size = 0;
-  std::size_t piece_at[kInserts + 1] = {};  // in bytes
-};
-
-ColouredRow make_coloured_row() {
-  ColouredRow t{};
-  for (std::size_t k = 0; k <= kInserts; ++k) {
-    t.piece_at[k] = t.size;
-    t.size += kPieceLength[k];
-    if (k < kInserts) {
-      const ShortString colour = ANSC(kRowColours[k].colour);
-      if (colour.size() > kLongestColour) std::abort();  // ANSC gives at most 14 bytes
-      std::memcpy(t.bytes + t.size, colour.data(), colour.size());
-      t.size += colour.size();
-    }
-  }
-  return t;
-}
-
-// The row of full width at plain, coloured into out.
-std::string_view colour_full_row(const char* plain, char (&out)[sizeof ColouredRow::bytes]) {
-  static const ColouredRow row = make_coloured_row();
-  std::memcpy(out, row.bytes, sizeof row.bytes);
-  for (std::size_t k = 0; k <= kInserts; ++k)
-    std::memcpy(out + row.piece_at[k], plain + kPieceFrom[k], kPieceLength[k]);
-  return {out, row.size};
-}
-
-}  // namespace
-
 void write_coloured_line(OutFile& f, std::string_view line) {
-  if (line.size() == kRowWidth) {
-    char out[sizeof ColouredRow::bytes];
-    write_line(f, colour_full_row(line.data(), out));
+  if (line.size() <= kRowWidth) {
+    char out[kColouredRowCapacity];
+    write_line(f, colour_row(line, out));
     return;
   }
-  BUFF.assign(line);
-  COLOR();
-  write_line(f, BUFF);
+  write_line(f, colour_by_inserts(line));
 }
 
 void COLOR() {
-  if (BUFF.size() == kRowWidth) {
-    // A row of full width, the common case.
-    char out[sizeof ColouredRow::bytes];
-    BUFF.assign(colour_full_row(BUFF.data(), out));
+  if (BUFF.size() <= kRowWidth) {
+    char out[kColouredRowCapacity];
+    BUFF.assign(colour_row(BUFF.view(), out));
     return;
   }
-  // Right to left, so that each position still counts on the original line.
-  static const auto colours = [] {
-    std::array<ShortString, kInserts> c;
-    for (std::size_t k = 0; k < kInserts; ++k) c[k] = ANSC(kRowColours[k].colour);
-    return c;
-  }();
-  for (std::size_t k = kInserts; k-- > 0;) BUFF.insert1(kRowColours[k].at, colours[k]);
+  BUFF = colour_by_inserts(BUFF.view());
 }
 
 namespace {
