@@ -15,6 +15,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "file.h"
@@ -26,10 +27,23 @@ namespace tx {
 // A temporary file's name and its life. The file's handle is not kept
 // here: creating the file hands it to the caller, whose one owner (an
 // OutFile) writes and closes it.
+// A life has one holder: a TempFile is handed over (moved), never copied,
+// and the one it was handed from holds no life any more.
 struct TempFile {
   std::string path;
   int stop_slot = -1;  // where a stop finds its name; -1 while no life is under way
   bool alive() const { return stop_slot >= 0; }
+
+  TempFile() = default;
+  TempFile(const TempFile&) = delete;
+  TempFile& operator=(const TempFile&) = delete;
+  TempFile(TempFile&& from) noexcept
+      : path(std::move(from.path)), stop_slot(std::exchange(from.stop_slot, -1)) {}
+  TempFile& operator=(TempFile&& from) noexcept {
+    path = std::move(from.path);
+    stop_slot = std::exchange(from.stop_slot, -1);
+    return *this;
+  }
 };
 
 // Creates a new file stem + five hex digits + ".TMP" in dir (see

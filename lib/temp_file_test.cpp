@@ -84,7 +84,7 @@ TEST(TempFile, OneTooManyForTheStopListIsNotMade) {
       EXPECT_FALSE(file_exists(t.path)) << t.path;
       break;
     }
-    alive.push_back(t);
+    alive.push_back(std::move(t));
     handles.push_back(h);
     ASSERT_LE(alive.size(), 64u) << "the list of files a stop removes has no end";
   }
