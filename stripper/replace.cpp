@@ -52,7 +52,8 @@ constexpr unsigned kLatePollUs = 50;
 // and the temporary name to the copy.
 void check_names(Rewrite& R) {
   const FileInfo now = file_info(R.log, kStatLog);
-  const FileInfo copy = file_info(R.OUT.file, kStatLog);
+  const FileInfo copy =
+      file_info(R.OUT.file, kCheckLog);  // part of the check, not a look at the log
   FileInfo at_name, at_temp;
   if (!path_info(R.target, at_name) || !same_file(at_name, R.id) || now.size < R.copy.done ||
       !path_info(R.temp.path, at_temp) || !same_file(at_temp, copy))
@@ -91,19 +92,19 @@ bool check_copy(Rewrite& R) {
   return true;
 }
 
-// Lines a writer put into the old log while it was being replaced: it had
-// looked the name up just before the rename. The lease on the old log tells
-// of every such writer; once one has let go, what it wrote is appended to the
-// new log, and a line it has not finished goes over as it stands, for it to
-// finish in the new log.
 // What came into the old log since the rename, onto the end of the new one
-// (append_from_now_on), a line not finished as it stands.
+// (append_from_now_on), a line not finished as it stands, for its writer
+// to finish in the new log.
 void copy_what_came(Rewrite& R) {
   copy_more(R, Pass::kMoreMayCome);
   copy_held_as_it_stands(R);
   flush_out(R.OUT);
 }
 
+// Lines a writer put into the old log while it was being replaced: it had
+// looked the name up just before the rename. The lease on the old log tells
+// of every such writer; once one has let go, what it wrote is appended to
+// the new log.
 void copy_late_lines(Rewrite& R) {
   wait_for_lease_break(kLateMs);
   if (!lease_broken()) return;
@@ -283,7 +284,8 @@ bool put_in_place(Rewrite& R, bool& moved) {
 // remove it while it is open.)
 bool put_in_place_again_if_taken(Rewrite& R) {
   if (R.OUT.file == kNoHandle) return false;
-  const FileInfo copy = file_info(R.OUT.file, kStatLog);
+  const FileInfo copy =
+      file_info(R.OUT.file, kCheckLog);  // part of the check, not a look at the log
   FileInfo at_name;
   if (path_info(R.target, at_name) && same_file(at_name, copy)) return false;
   drop_lease(R.log);

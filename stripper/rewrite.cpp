@@ -15,9 +15,6 @@ namespace tx::clean {
 
 namespace {
 
-// The rewrite under way: one at a time, made afresh for each try.
-Rewrite g_rewrite;
-
 // How many times a rewrite starts again when the log was changed in place
 // (not only appended to) under its copy.
 constexpr int kMaxRewrites = 3;
@@ -66,8 +63,8 @@ void STRIP(const std::string& s) {
   // start again from the log as it is then.
   for (int rewrites = 1;; ++rewrites) {
     progress_start();
-    Rewrite& R = g_rewrite;
-    R = Rewrite{};
+    // The rewrite under way, made afresh for each try.
+    Rewrite R;
     R.s = s;
     lock_and_open(R);
     const Rewritten done = rewrite_open_log(R);

@@ -27,8 +27,8 @@ inline constexpr Site kCheckRename{0x0003, 0x000B};
 // opened or the temporary file cannot be created.
 void STRIP(const std::string& s);
 
-// Notes, before the first log, whether TMP.LOG in the current directory is
-// one of the logs given: then it is never taken for a left-over copy.
+// Notes, before the first log, the logs given: a log that bears a copy's
+// name (TXCnnnnn.TMP) is never taken for a copy a killed run left.
 void note_logs(const std::vector<std::string_view>& logs);
 
 // The whole run over the program's arguments (none empty), once the program

@@ -329,8 +329,6 @@ TEST(TxClean, AReadOnlyLogStaysReadOnly) {
   EXPECT_FALSE(file_exists(dir.file("TMP.LOG")));
 }
 
-// Windows: a log whose access control list lets everyone write to it (a
-// door's account, say) keeps that list, not the one a new file gets.
 // A read-only log of the user's own, rewritten by that user (not root, who
 // may change any file's attributes): it bears no temporary file's mark
 // afterwards, which a later run over another log beside it would take for a
