@@ -20,7 +20,14 @@
 # - a door that writes a line in pieces 150 ms apart beside a disk whose
 #   every sync takes 400 ms, against TX_CLEAN's 0.2 s of quiet without a
 #   lease: a loaded machine stretches the door's pauses the same way.
+# - the real boards: on a machine busy with other suites, WWIV asked a
+#   second caller "Care to join in?" after it had read the byte telnet sends
+#   behind a Return, which answered it no, and then took no more keys from
+#   that caller.
 set(tx_alone_tests
+    RealBoard.Wwiv
+    RealBoard.Synchronet
+    RealBoard.Enigma
     TxCleanBeside.ADoorAppendingWhileItRuns
     TxCleanBeside.ADoorWritingInPiecesBesideASlowDiskWithoutALease
     TxCleanFaults.LinesAppendedDuringTheRewriteAreKept

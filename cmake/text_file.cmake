@@ -14,9 +14,10 @@ if(GROFF)
 else()
   file(READ ${IN} text)
 endif()
-# Notepad and TYPE may not take UTF-8: the one sign beyond ASCII in the
-# docs, in a board's name, as ASCII.
+# Notepad and TYPE may not take UTF-8: the signs beyond ASCII in the docs
+# (a board's name, a screen's size) as ASCII.
 string(REPLACE "½" "1/2" text "${text}")
+string(REPLACE "×" "x" text "${text}")
 string(REPLACE "\r\n" "\n" text "${text}")
 string(REPLACE "\n" "\r\n" text "${text}")
 file(WRITE ${OUT} "${text}")

@@ -25,6 +25,14 @@ clang="clang libc++-14-dev libc++abi-14-dev googletest"
 # The package test's lintian, and the tools the board's example files are
 # run with: logrotate, systemd-analyze, node for the Synchronet module.
 board="lintian logrotate systemd nodejs"
+# The real boards the glue is tested on (when their copies are at hand): a
+# caller's telnet under tmux; the libraries WWIV's and Synchronet's programs
+# load; what ENiGMA½'s npm install builds its native modules with.
+realboards="tmux telnet perl xz-utils libcpp-httplib0.11 libbrotli1 libssl3
+libnspr4 libsqlite3-0 libarchive13 libnettle8 libxml2 libicu72 liblz4-1 libzstd1 libacl1
+git build-essential python3"
+# Debian's npm, unless npm came with another Node.js (whose package has it).
+command -v npm >/dev/null || realboards="$realboards npm"
 
 packages=$base
 for want in "$@"; do
@@ -35,7 +43,7 @@ for want in "$@"; do
       [ "$(uname -m)" != x86_64 ] || packages="$packages $cross"
       ;;
     suite)
-      packages="$packages ansilove $clang $board"
+      packages="$packages ansilove $clang $board $realboards"
       [ "$(uname -m)" != x86_64 ] || packages="$packages $windows $cross"
       ;;
     *) packages="$packages $want" ;;

@@ -184,6 +184,104 @@ door-wrapper)
 2 crlf NG file quiet none
 1 lf GR dir quiet none
 CASES
+  # A directory whose drop file is named in lower case (door.sys), as
+  # boards on Linux write it; and one with both, where DOOR.SYS is read.
+  while read -r named node page; do
+    drop=$board/drop-$named
+    mkdir -p "$drop"
+    case $named in
+    lower) door_sys "$drop/door.sys" "$node" "Al Vorquist" NG lf ;;
+    both)
+      door_sys "$drop/DOOR.SYS" "$node" "Al Vorquist" GR crlf
+      door_sys "$drop/door.sys" 1 "Zed Nobody" NG lf
+      ;;
+    esac
+    : >"$errors"
+    sh "$door" -s "$drop" >"$board/out" 2>"$board/err" || fail "$named: exit code $?: $(cat "$errors")"
+    [ ! -s "$board/err" ] || fail "$named: the wrapper wrote to standard error: $(cat "$board/err")"
+    cmp -s "$board/out" "$board/want/al/TX_VIEW.$page" || fail "$named: standard output is not the $page page"
+    same_pages al "$board/txt/node$node"
+    grep -Eqx "$stamp node $node user Al Vorquist exit 0" "$errors" ||
+      fail "$named: the error file's line is: $(cat "$errors")"
+  done <<CASES
+lower 2 ASC
+both 1 ANS
+CASES
+  # -p: the page a part at a time, each part up to and with a Ctrl-A,
+  # the next only after a line of input (the caller's Return); the end of
+  # input ends the page. With the wrapper's output a file and its input
+  # a fifo, what it wrote before each line is read at each point. The
+  # parts are cut from the page TX_VIEW wrote, apart from the wrapper.
+  prompts=$(LC_ALL=C tr -cd '\001' <"$board/want/al/TX_VIEW.ANS" | wc -c)
+  [ "$prompts" -ge 2 ] || fail "the page has $prompts Ctrl-A prompts, not 2 or more"
+  # The bytes up to and with the Nth Ctrl-A (N 0: the whole page).
+  upto() { # file n
+    if [ "$2" -eq 0 ]; then cat "$1"; else
+      at=$(LC_ALL=C od -An -v -tx1 "$1" | tr -s ' ' '\n' | grep -v '^$' | grep -n '^01$' | sed -n "$2{s/:.*//;p;}")
+      head -c "$at" "$1"
+    fi
+  }
+  # Whether all that follows the last Ctrl-A is line ends: then it comes
+  # with the last prompt.
+  tail_after=$(($(wc -c <"$board/want/al/TX_VIEW.ANS") - $(upto "$board/want/al/TX_VIEW.ANS" "$prompts" | wc -c)))
+  upto "$board/want/al/TX_VIEW.ANS" "$prompts" | cmp -s - "$board/want/al/TX_VIEW.ANS" && tail_after=0
+  [ -z "$(tail -c "$tail_after" "$board/want/al/TX_VIEW.ANS" | tr -d '\r\n')" ] ||
+    fail "the page has more than line ends after its last prompt"
+  drop=$board/drop-pause
+  mkdir -p "$drop"
+  door_sys "$drop/DOOR.SYS" 1 "Al Vorquist" GR crlf
+  # Options (_ for a blank), lines given. The end of input after them ends
+  # the page where the wrapper waits for the next.
+  while read -r opts given; do
+    case=$opts-$given
+    opts=$(echo "$opts" | tr _ ' ')
+    rm -f "$board/fifo"
+    mkfifo "$board/fifo"
+    : >"$errors"
+    # shellcheck disable=SC2086 # the options are words
+    sh "$door" $opts "$drop" <"$board/fifo" >"$board/out" 2>"$board/err" &
+    pid=$!
+    exec 3>"$board/fifo"
+    k=1
+    while [ $k -le "$given" ]; do
+      # Before the kth line the wrapper has written exactly up to its kth
+      # Ctrl-A (or, at the last, the whole page) and waits.
+      if [ $k -lt "$prompts" ]; then n=$k; else n=0; fi
+      upto "$board/want/al/TX_VIEW.ANS" $n >"$board/part"
+      w=0
+      until cmp -s "$board/out" "$board/part"; do
+        w=$((w + 1))
+        [ $w -le 600 ] || fail "$case: before line $k the wrapper wrote $(wc -c <"$board/out") bytes, not $(wc -c <"$board/part")"
+        kill -0 $pid 2>/dev/null || [ $w -le 1 ] || fail "$case: the wrapper ended before line $k"
+        sleep 0.1
+      done
+      kill -0 $pid 2>/dev/null || fail "$case: the wrapper ended before line $k, not waiting for it"
+      echo >&3
+      k=$((k + 1))
+    done
+    exec 3>&-
+    code=0
+    wait $pid || code=$?
+    [ "$code" -eq 0 ] || fail "$case: exit code $code"
+    [ ! -s "$board/err" ] || fail "$case: the wrapper wrote to standard error: $(cat "$board/err")"
+    if [ $((given + 1)) -lt "$prompts" ]; then n=$((given + 1)); else n=0; fi
+    upto "$board/want/al/TX_VIEW.ANS" $n | cmp -s - "$board/out" ||
+      fail "$case: standard output is not the page up to Ctrl-A $n (0: all of it)"
+    same_pages al "$board/txt/node1"
+    grep -Eqx "$stamp node 1 user Al Vorquist exit 0" "$errors" ||
+      fail "$case: the error file's line is: $(cat "$errors")"
+  done <<CASES
+-p 0
+-p 1
+-p $prompts
+-p_-r $prompts
+CASES
+  # -r alone: the page as -s writes it (its terminal settings only where
+  # standard output is a terminal).
+  door_sys "$drop/DOOR.SYS" 2 "Al Vorquist" NG lf
+  sh "$door" -r "$drop" </dev/null >"$board/out" 2>"$board/err" || fail "-r: exit code $?"
+  [ ! -s "$board/err" ] || fail "-r: the wrapper wrote to standard error: $(cat "$board/err")"
+  cmp -s "$board/out" "$board/want/al/TX_VIEW.ASC" || fail "-r: standard output is not the ASC page"
   # A failed run: nothing reaches the caller, the error file keeps the
   # line, the banner and TX_VIEW's report; the old pages are gone.
   drop=$board/drop-fail
@@ -414,16 +512,25 @@ synchronet)
   hostile="Al O'Vor \$(touch $board/ran) \`touch $board/ran\` \"x\""
   want_page al "Al Vorquist"
   want_page hostile "$hostile"
+  for p in ANS ASC; do
+    [ "$(LC_ALL=C tr -cd '\001' <"$board/want/al/TX_VIEW.$p" | wc -c)" -ge 2 ] ||
+      fail "the $p page has no two Ctrl-A to stop at"
+  done
   # node, the caller's terminal, the user's name, the page shown.
   while IFS='|' read -r node terminal key name page; do
     : >"$errors"
-    node "$src/tests/synchronet_stand_in.cjs" "$board/tx_view.js" "$node" "$terminal" "$name" \
+    rm -f "$board/screen"
+    node "$src/tests/synchronet_stand_in.cjs" "$board/tx_view.js" "$node" "$terminal" "$name" "$board/screen" \
       >"$board/shown" 2>"$board/err" || fail "$key: the module failed: $(cat "$board/err")"
     [ ! -s "$board/err" ] || fail "$key: $(cat "$board/err")"
-    printf 'exec stdout: \nexec stderr: \nerrorlevel: 0\nprintfile: %s P_NOATCODES\n' \
-      "$board/txt/node$node/TX_VIEW.$page" >"$board/want/shown"
+    printf 'exec stdout: \nexec stderr: \nerrorlevel: 0\n' >"$board/want/shown"
     cmp -s "$board/want/shown" "$board/shown" || fail "$key: the module did: $(cat "$board/shown")"
     same_pages "$key" "$board/txt/node$node"
+    # The caller is sent the page TX_VIEW wrote, byte for byte, asked for a
+    # key (the stand-in's NUL) where each Ctrl-A is, and sent no Ctrl-A.
+    LC_ALL=C tr '\001' '\000' <"$board/want/$key/TX_VIEW.$page" >"$board/want/screen"
+    cmp -s "$board/want/screen" "$board/screen" ||
+      fail "$key: the caller is not sent the $page page with a wait for a key at each Ctrl-A"
     [ ! -e "$board/ran" ] || fail "$key: a command in the user's name was run"
     [ "$(wc -l <"$errors")" -eq 1 ] || fail "$key: not one line in the error file: $(cat "$errors")"
     sed -E "s/^$stamp //" "$errors" | grep -qxF "node $node user $name exit 0" ||
@@ -433,20 +540,45 @@ synchronet)
 2|plain|al|Al Vorquist|ASC
 1|ansi|hostile|$hostile|ANS
 CASES
-  # A failed run shows nothing and keeps TX_VIEW's report; the last
-  # caller's page is gone.
+  # A failed run shows nothing and keeps TX_VIEW's report, a line of it a
+  # line: no CR, no blank line, "Could not ..." on a line of its own (TX_VIEW
+  # writes it right after "Scanning FILE"); the last caller's page is gone.
   : >"$errors"
   printf 'old page\r\n' >"$board/txt/node1/TX_VIEW.ANS"
   rm "$logs/UPLOADS.LOG"
-  node "$src/tests/synchronet_stand_in.cjs" "$board/tx_view.js" 1 ansi "Al Vorquist" >"$board/shown" 2>&1 ||
-    fail "the module failed: $(cat "$board/shown")"
+  rm -f "$board/screen"
+  node "$src/tests/synchronet_stand_in.cjs" "$board/tx_view.js" 1 ansi "Al Vorquist" "$board/screen" \
+    >"$board/shown" 2>&1 || fail "the module failed: $(cat "$board/shown")"
   printf 'exec stdout: \nexec stderr: \nerrorlevel: 1\n' >"$board/want/shown"
   cmp -s "$board/want/shown" "$board/shown" || fail "a failed run: the module did: $(cat "$board/shown")"
+  [ ! -s "$board/screen" ] || fail "a failed run showed the caller: $(cat -v "$board/screen")"
   head -n 1 "$errors" | grep -Eqx "$stamp node 1 user Al Vorquist exit 1" ||
     fail "a failed run: the error file's line is: $(head -n 1 "$errors")"
-  tr -d '\r' <"$errors" | grep -qF "Could not open $logs/UPLOADS.LOG" ||
-    fail "a failed run: the error file lacks the report: $(cat "$errors")"
+  ! grep -q "$(printf '\r')" "$errors" || fail "a failed run: CR in the error file: $(cat -v "$errors")"
+  ! grep -qx '' "$errors" || fail "a failed run: a blank line in the error file: $(cat -v "$errors")"
+  grep -qxF "Scanning $logs/UPLOADS.LOG" "$errors" ||
+    fail "a failed run: no line \"Scanning $logs/UPLOADS.LOG\" in the error file: $(cat "$errors")"
+  grep -qxF "Could not open $logs/UPLOADS.LOG" "$errors" ||
+    fail "a failed run: the report is not a line of its own: $(cat "$errors")"
   ! grep -q 'old page' "$board/txt/node1/TX_VIEW.ANS" 2>/dev/null || fail "a failed run left the last page"
+  # A run-time error report, which TX_VIEW also writes right after
+  # "Scanning FILE" (from a stand-in for TX_VIEW that writes just that),
+  # goes on a line of its own too. Installed glue finds the installed
+  # program, so only for the programs given.
+  if [ -z "$installed" ]; then
+    : >"$errors"
+    mv "$bin/tx_view" "$bin/tx_view.given"
+    printf '#!/bin/sh\nprintf '"'"'\\r\\nScanning %%s'"'"' "$2"\nprintf '"'"'Runtime error 027 at 0002:0001.\\r\\n'"'"'\nexit 27\n' >"$bin/tx_view"
+    chmod +x "$bin/tx_view"
+    node "$src/tests/synchronet_stand_in.cjs" "$board/tx_view.js" 1 ansi "Al Vorquist" "$board/screen" \
+      >"$board/shown" 2>&1 || fail "the module failed: $(cat "$board/shown")"
+    rm "$bin/tx_view"
+    mv "$bin/tx_view.given" "$bin/tx_view"
+    printf '%s\n' "node 1 user Al Vorquist exit 27" "Scanning $logs/UPLOADS.LOG" "Runtime error 027 at 0002:0001." \
+      >"$board/want/report"
+    sed -E "1s/^$stamp //" "$errors" | cmp -s "$board/want/report" - ||
+      fail "a run-time error: the error file is: $(cat -v "$errors")"
+  fi
   ;;
 windows-cmd)
   # Windows paths of the scratch board, through Wine's drive Z:.

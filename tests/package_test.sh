@@ -219,7 +219,7 @@ zip)
   done
   sed 's/$/\r/' "$src/LICENSE" | cmp -s - "$top/LICENSE.TXT" || fail "LICENSE.TXT is not LICENSE"
   sed 's/$/\r/' "$src/packaging/changelog" | cmp -s - "$top/CHANGES.TXT" || fail "CHANGES.TXT is not the changelog"
-  sed -e 's/$/\r/' -e 's|½|1/2|g' "$src/docs/boards.md" | cmp -s - "$top/BOARDS.TXT" ||
+  sed -e 's/$/\r/' -e 's|½|1/2|g' -e 's|×|x|g' "$src/docs/boards.md" | cmp -s - "$top/BOARDS.TXT" ||
     fail "BOARDS.TXT is not docs/boards.md"
   # One release number: the zip's, in its first lines; FILE_ID.DIZ names the
   # one Windows the programs are for, as the zip's name does.

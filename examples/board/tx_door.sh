@@ -1,14 +1,25 @@
 #!/bin/sh
-# tx_door.sh [-s] DROPFILE [NODE]
+# tx_door.sh [-s] [-p] [-r] DROPFILE [NODE]
 #
 # Writes the caller's statistics page into the node's own text directory
 # (TXT/nodeN below: TX_VIEW.ANS with ANSI colour, TX_VIEW.ASC plain), for a
 # board that shows it from there; with -s it also writes the page to
 # standard output, ANSI or plain as the drop file says, for a board that
 # connects a door's output to the caller. DROPFILE is DOOR.SYS, or the
-# directory that holds it; NODE, when not given, is the drop file's. The
-# node's old pages are removed first, so that a failed run never shows the
-# last caller's.
+# directory that holds it (DOOR.SYS or door.sys); NODE, when not given, is
+# the drop file's. The node's old pages are removed first, so that a failed
+# run never shows the last caller's.
+#
+# For a board that runs the door on a terminal of its own and drops what
+# the door wrote but it had not yet sent when the door ends (WWIV's STDIO
+# chains), -p (implies -s) waits for the caller's Return at each Ctrl-A of
+# the page (the end of its "Press RETURN to continue" lines) and at its end,
+# so the door ends only after the caller has seen the whole page; the
+# caller's keys are not echoed and what was typed before a prompt does not
+# answer it. A last Ctrl-A followed by nothing but line ends is the end.
+# -r (implies -s) switches the terminal's output processing off, so that
+# its TAB expansion and CR before LF do not change the page's bytes. Both
+# leave the terminal's settings as they were.
 #
 # Nothing TX_VIEW says reaches the caller: its standard output (where a
 # run-time error goes) and its standard error both go to ERRORS, which gets
@@ -36,13 +47,25 @@ ERRORS=/bbs/logs/tx_view.err
 # GFXLINE=14, NOANSI=0, and give NODE.
 NAMELINE=10 GFXLINE=20 NOANSI=NG
 
-show=
-if [ "${1:-}" = -s ]; then
-  show=1
+show='' pause='' raw=''
+while :; do
+  case ${1:-} in
+  -s) show=1 ;;
+  -p) show=1 pause=1 ;;
+  -r) show=1 raw=1 ;;
+  *) break ;;
+  esac
   shift
-fi
+done
 drop=${1:-}
-[ ! -d "$drop" ] || drop=$drop/DOOR.SYS
+# Boards on Linux write the drop file's name in lower case.
+if [ -d "$drop" ]; then
+  if [ ! -f "$drop/DOOR.SYS" ] && [ -f "$drop/door.sys" ]; then
+    drop=$drop/door.sys
+  else
+    drop=$drop/DOOR.SYS
+  fi
+fi
 line() { sed -n "$1{s/\r\$//;p;q;}" "$drop" 2>/dev/null; }
 node=${2:-$(line 4)}
 name=$(line $NAMELINE) # DORINFO1.DEF: name="$(line 7) $(line 8)"
@@ -82,7 +105,50 @@ fi
 said 0
 [ -n "$show" ] || exit 0
 if [ "$(line $GFXLINE)" = "$NOANSI" ]; then
-  cat "$txt/TX_VIEW.ASC"
+  page=$txt/TX_VIEW.ASC
 else
-  cat "$txt/TX_VIEW.ANS"
+  page=$txt/TX_VIEW.ANS
 fi
+if [ -z "$pause" ] && [ -z "$raw" ]; then
+  cat "$page"
+  exit 0
+fi
+tty=
+if [ -t 0 ] && [ -t 1 ]; then
+  tty=$(stty -g 2>/dev/null) || tty=
+fi
+[ -z "$tty" ] || [ -z "$raw" ] || stty -opost 2>/dev/null || :
+[ -z "$tty" ] || [ -z "$pause" ] || stty -echo 2>/dev/null || :
+if [ -z "$pause" ]; then
+  cat "$page"
+else
+  # The page a part at a time: part N ends with its Nth Ctrl-A, the last
+  # part is what follows the last one.
+  part() {
+    LC_ALL=C awk -v n="$1" -v last="$count" \
+      'BEGIN { RS = "\001"; ORS = "" } NR == n { print; if (n < last) print "\001" }' "$page"
+  }
+  # The caller's Return; keys typed before the prompt (and the LF of a
+  # CR LF) are dropped first. An end of input (the caller hung up) ends
+  # the page.
+  wait_return() {
+    if [ -n "$tty" ]; then
+      stty -icanon min 0 time 0 2>/dev/null && cat >/dev/null
+      stty icanon 2>/dev/null || :
+    fi
+    IFS= read -r _ || return 1
+  }
+  count=$(($(LC_ALL=C tr -cd '\001' <"$page" | wc -c) + 1)) parts=$count tail=
+  # Nothing but line ends after the last Ctrl-A: they go with the last part
+  # before it, whose prompt is then the end's.
+  [ -n "$(part "$parts" | LC_ALL=C tr -d '\r\n')" ] || [ "$count" -eq 1 ] || parts=$((count - 1)) tail=1
+  i=1
+  while [ "$i" -le "$parts" ]; do
+    part "$i"
+    [ "$i" -lt "$parts" ] || [ -z "$tail" ] || part "$count"
+    wait_return || break
+    i=$((i + 1))
+  done
+fi
+[ -z "$tty" ] || stty "$tty" 2>/dev/null || :
+exit 0

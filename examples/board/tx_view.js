@@ -8,7 +8,7 @@
 // old pages are removed first, so that a failed run never shows the last
 // caller's. Nothing TX_VIEW says reaches the caller: the error file gets
 // one line a run (date, node, user, exit code) and, only when the run
-// failed, TX_VIEW's own text after it.
+// failed, TX_VIEW's own text after it, a line of it a line.
 load("sbbsdefs.js");
 
 // Where the program, the logs and the nodes' text directories are: tx_view
@@ -32,12 +32,53 @@ function quoted(text) {
 var dir = TXT + "/node" + bbs.node_num;
 var page = dir + (console.term_supports(USER_ANSI) ? "/TX_VIEW.ANS" : "/TX_VIEW.ASC");
 var errors = quoted(ERRORS);
+// bbs.exec takes the whole command (one of 3,000 characters passed
+// intact on Synchronet 3.22): the 100-character cut is that of an
+// External Program's command line, and does not apply here. TX_VIEW's
+// console text has CR LF line ends, blank lines, and a message that
+// follows "Scanning FILE" on its line: the error file gets each as a line
+// of its own.
 bbs.exec("PATH=" + quoted(PATH) + "; rm -f " + quoted(dir + "/TX_VIEW.ANS") + " " + quoted(dir + "/TX_VIEW.ASC") + "; "
          + "out=$(" + [TX_VIEW, dir, LOGS + "/UPLOADS.LOG", LOGS + "/DOWNLOAD.LOG", NAME]
                           .map(quoted).join(" ") + " 2>&1); code=$?; "
          + "printf '%s node %s user %s exit %s\\n' \"$(date '+%Y-%m-%d %H:%M:%S')\" "
          + bbs.node_num + " " + quoted(NAME) + " $code >>" + errors + "; "
-         + "[ $code -eq 0 ] || printf '%s\\n' \"$out\" >>" + errors + "; exit $code",
+         + "[ $code -eq 0 ] || printf '%s\\n' \"$out\" | tr -d '\\r' | sed -e 's/\\(.\\)\\(Could not \\)/\\1\\\n\\2/' "
+         + "-e 's/\\(.\\)\\(Runtime error \\)/\\1\\\n\\2/' -e '/^$/d' >>" + errors + "; exit $code",
          EX_NATIVE | EX_SH);
-if (bbs.errorlevel == 0)
-    console.printfile(page, P_NOATCODES);  // no @-codes from the file names
+
+// The page as it is, byte for byte. Each "Press RETURN to continue" line
+// ends in a Ctrl-A, the page's own "wait for Return". The board's display
+// functions take Ctrl-A for the start of one of its codes (printfile with
+// P_OPENCLOSE: Ctrl-A LF hides the rest from callers without flag J;
+// line by line it shows a stray glyph), so the page goes out through
+// console.write, which sends every byte as it is (the board only turns
+// CP437 into UTF-8 for a UTF-8 terminal), and each Ctrl-A becomes a wait
+// for Return that shows nothing.
+function show(file) {
+    var f = new File(file);
+    if (!f.open("rb"))
+        return;
+    var text = f.read();
+    f.close();
+    var parts = text.split("\x01");
+    for (var i = 0; i < parts.length; i++) {
+        if (i > 0) {
+            var key;
+            do
+                key = console.getkey(K_NOSPIN);
+            while (bbs.online && key != "\r" && key != "\n");
+            if (!bbs.online)
+                return;
+        }
+        console.write(parts[i]);
+    }
+}
+
+// What the caller typed before the page is there is no answer to it: on a
+// list of fewer than ten programs the board takes the program's number
+// without a Return, and the Return typed after it would end the first wait.
+if (bbs.errorlevel == 0) {
+    console.clearkeybuffer();
+    show(page);
+}

@@ -1,0 +1,308 @@
+#!/bin/sh
+# The drop-file wrapper on a real WWIV 5.9 board, set up as docs/boards.md
+# says: a STDIO chain runs examples/board/tx_door.sh, a menu item runs the
+# chain. Two callers on two nodes at once (Al Vorquist, who has lines in
+# the example logs, and Zed Nobody, who has none) call it over telnet under
+# tmux; each must see, screen by screen, the page TX_VIEW writes for them
+# when called directly, and get back to the menu.
+#
+#   real_board_wwiv.sh SOURCE-DIR TX_VIEW TX_CLEAN
+#
+# The board is the copy in ${TX_BOARDS_DIR:-SOURCE-DIR/../shared/boards}
+# (wwiv-5.9-linux-x64.tar.xz); without it, or without a tool or library the
+# board or the callers need, the test ends with exit code 77 and the reason.
+# An unpacked copy is kept in /var/tmp/tx-real-boards/wwiv, under the
+# tarball's checksum; each run works on a fresh copy of it.
+#
+# TX_WWIV_WAY=printfile sets the board up the way the guide gave before
+# (the chain with -s, then PrintFile of node 1's page): the test fails
+# there: the board's pager breaks the page where it will, and every node
+# would be shown node 1's page.
+set -eu
+src=$1 view=$2 clean=$3
+boards=${TX_BOARDS_DIR:-$src/../shared/boards}
+way=${TX_WWIV_WAY:-door}
+tarball=$boards/wwiv-5.9-linux-x64.tar.xz
+fail() {
+  printf 'FAIL: %s\n' "$*" >&2
+  exit 1
+}
+skip() {
+  echo "$*"
+  exit 77
+}
+[ -f "$tarball" ] || skip "no WWIV board to test on: $tarball is not there"
+for tool in tmux telnet perl setsid sha256sum xz; do
+  command -v "$tool" >/dev/null || skip "$tool is not installed"
+done
+perl -MEncode -e 'decode("cp437", "")' 2>/dev/null || skip "perl has no Encode for code page 437 (package perl)"
+case $view in /*) ;; *) view=$PWD/$view ;; esac
+[ -x "$view" ] || fail "no TX_VIEW at $view"
+[ -x "$clean" ] || fail "no TX_CLEAN at $clean"
+
+sum=$(sha256sum "$tarball" | cut -c1-64)
+cache=/var/tmp/tx-real-boards/wwiv/$sum
+if [ ! -x "$cache/wwiv/bbs" ]; then
+  mkdir -p /var/tmp/tx-real-boards/wwiv
+  part=$(mktemp -d /var/tmp/tx-real-boards/wwiv/unpack-XXXXXX)
+  xz -dc "$tarball" | (cd "$part" && tar xf -) || fail "could not unpack $tarball"
+  rm -rf "$cache"
+  mv "$part" "$cache" 2>/dev/null || rm -rf "$part"
+fi
+for prog in bbs wwivd; do
+  missing=$(ldd "$cache/wwiv/$prog" 2>/dev/null | sed -n 's/^[[:space:]]*\([^ ]*\) => not found.*/\1/p' | tr '\n' ' ')
+  [ -z "$missing" ] || skip "WWIV's $prog needs libraries that are not installed: $missing"
+done
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/txwwiv-XXXXXX")
+sock=txwwiv$$
+daemon=
+cleanup() {
+  tmux -L "$sock" kill-server 2>/dev/null || :
+  # wwivd and the bbs it started for each caller: the group setsid made.
+  [ -z "$daemon" ] || kill -TERM "-$daemon" 2>/dev/null || :
+  [ -z "$daemon" ] || sleep 1
+  [ -z "$daemon" ] || kill -KILL "-$daemon" 2>/dev/null || :
+  rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 1' HUP INT TERM
+cp -a "$cache/wwiv" "$work/wwiv"
+board=$work/wwiv
+
+# The port: 2323 as shipped, unless something listens there (other tests
+# use 2423 and 2523).
+in_use() {
+  perl -MIO::Socket::INET -e 'exit(IO::Socket::INET->new(PeerAddr => "127.0.0.1", PeerPort => $ARGV[0]) ? 0 : 1)' "$1"
+}
+port=
+for p in 2323 2324 2325 2326 2327 2328 2329 2330; do
+  if ! in_use "$p"; then
+    port=$p
+    break
+  fi
+done
+[ -n "$port" ] || skip "no free port for the board among 2323-2330"
+
+# The board's own settings, each sed expression changing one line.
+edit() { # file expression [count]
+  cp "$1" "$work/before"
+  sed -e "$2" "$work/before" >"$1"
+  n=$(diff "$work/before" "$1" | grep -c '^>' || true)
+  [ "$n" -eq "${3:-1}" ] || fail "$1: $n lines changed by $2, not ${3:-1} (the board's copy has changed?)"
+}
+[ "$port" -eq 2323 ] || edit "$board/data/wwivd.json" "s|\"telnet_port\": 2323,|\"telnet_port\": $port,|"
+
+# The shipped wrapper with only its paths changed, tx_view a link to the
+# TX_VIEW given.
+mkdir -p "$work/bin" "$work/logs" "$work/txt/node1" "$work/txt/node2" "$work/txt/node3" "$work/want"
+ln -s "$view" "$work/bin/tx_view"
+cp "$src/examples/UPLOADS.LOG" "$src/examples/DOWNLOAD.LOG" "$work/logs/"
+errors=$work/logs/tx_view.err
+sed -e "s|^PATH=/usr/local/bin:/usr/bin:/bin\$|PATH=$work/bin:/usr/bin:/bin|" -e "s|^LOGS=.*|LOGS=$work/logs|" \
+  -e "s|^TXT=.*|TXT=$work/txt|" -e "s|^ERRORS=.*|ERRORS=$errors|" "$src/examples/board/tx_door.sh" >"$board/bin/tx_door.sh"
+changed=$(diff "$src/examples/board/tx_door.sh" "$board/bin/tx_door.sh" | grep -c '^>' || true)
+[ "$changed" -eq 4 ] || fail "tx_door.sh: $changed lines changed, not 4 (its settings have moved?)"
+chmod 755 "$board/bin/tx_door.sh"
+
+# The chain, as the guide says: STDIO, "-p -r %R %N", no pause of the
+# board's after it (the page's last prompt is the door's end). The menu
+# item /U runs it and nothing else.
+chains=$board/data/chains.json
+if [ "$way" = printfile ]; then
+  edit "$chains" "s|\"filename\": \"BOARD/bin/tx_door.sh -s %R %N\"|\"filename\": \"$board/bin/tx_door.sh -s %R %N\"|"
+  edit "$board/menus/wwiv/main.mnu.json" "s|\"data\": \"BOARD/txt/node1/TX_VIEW.ANS\"|\"data\": \"$work/txt/node1/TX_VIEW.ANS\"|"
+  key=/T
+else
+  edit "$chains" "s|\"filename\": \"BOARD/bin/tx_door.sh -s %R %N\"|\"filename\": \"$board/bin/tx_door.sh -p -r %R %N\"|"
+  edit "$chains" '1,/"pause"/s|"pause": true|"pause": false|'
+  key=/U
+fi
+grep -q '"exec_mode": "STDIO"' "$chains" || fail "the chain is not a STDIO one"
+grep -q '"multi_user": true' "$chains" || fail "the chain is not for several callers at once"
+
+# The pages TX_VIEW writes for each caller when called directly.
+want_page() { # key name
+  mkdir -p "$work/want/$1"
+  (cd "$work/logs" && "$view" "$work/want/$1" UPLOADS.LOG DOWNLOAD.LOG "$2" >/dev/null 2>&1) ||
+    fail "TX_VIEW called directly for $2 failed"
+}
+want_page al "Al Vorquist"
+want_page zed "Zed Nobody"
+cmp -s "$work/want/al/TX_VIEW.ASC" "$work/want/zed/TX_VIEW.ASC" && fail "the two callers' pages are the same"
+
+(cd "$board" && exec setsid ./wwivd >"$work/wwivd.out" 2>&1) &
+daemon=$!
+tries=0
+until in_use "$port"; do
+  tries=$((tries + 1))
+  [ $tries -le 120 ] || fail "wwivd does not listen on 127.0.0.1:$port: $(tail -5 "$work/wwivd.out")"
+  kill -0 "$daemon" 2>/dev/null || fail "wwivd ended: $(tail -5 "$work/wwivd.out")"
+  sleep 0.5
+done
+
+# A caller: telnet in an 80x25 window, the board's code page 437 shown as
+# UTF-8 (as a caller's terminal shows it).
+cat >"$work/cp437.pl" <<'PERL'
+use Encode;
+while (sysread(STDIN, my $b, 4096)) { syswrite(STDOUT, encode("UTF-8", decode("cp437", $b))); }
+PERL
+tmux -L "$sock" -f /dev/null new-session -d -s boot -x 80 -y 25 'sleep 100000'
+call() { # window
+  tmux -L "$sock" new-window -d -t boot -n "$1" \
+    "TERM=ansi telnet 127.0.0.1 $port | perl $work/cp437.pl; sleep 100000"
+  tmux -L "$sock" set-option -w -t "boot:$1" remain-on-exit on >/dev/null
+}
+screen() { # window
+  tmux -L "$sock" capture-pane -p -t "boot:$1"
+}
+keys() { # window keys...
+  w=$1
+  shift
+  tmux -L "$sock" send-keys -t "boot:$w" "$@"
+}
+last_line() { # window
+  screen "$1" | sed '/^[[:space:]]*$/d' | tail -n 1
+}
+# Waits until the window's screen has a line matching the pattern.
+wait_for() { # window pattern what
+  n=0
+  until screen "$1" | grep -Eq "$2"; do
+    n=$((n + 1))
+    [ $n -le 180 ] || fail "$1 never showed $3; the screen is:
+$(screen "$1")"
+    sleep 0.5
+  done
+}
+# Logs the caller on and answers the board's questions until its main
+# menu's prompt.
+log_on() { # window name password
+  wait_for "$1" '^NN:' "the name prompt"
+  keys "$1" "$2" Enter
+  wait_for "$1" '^PW:' "the password prompt"
+  keys "$1" "$3" Enter
+  n=0
+  while :; do
+    l=$(last_line "$1")
+    case $l in
+    *'[General]:'*) break ;;
+    SY:*) keys "$1" SYSOP Enter ;;
+    *'More?'*) keys "$1" n ;;
+    *'message number'*) keys "$1" Q Enter ;;
+    *'?'*) keys "$1" n ;;
+    *'any key'* | *PAUSE*) keys "$1" Enter ;;
+    esac
+    n=$((n + 1))
+    [ $n -le 120 ] || fail "$1 never reached the main menu; the screen is:
+$(screen "$1")"
+    sleep 1
+  done
+}
+
+# The screen a caller must see where the door waits: the page up to there
+# as an 80-column terminal shows it, with what was there before above it.
+cat >"$work/render.pl" <<'PERL'
+use Encode;
+# page.ASC, number of Ctrl-A to go up to (0: the whole page)
+my ($file, $upto) = @ARGV;
+open(my $f, '<:raw', $file) or die "$file: $!";
+local $/;
+my $bytes = <$f>;
+if ($upto > 0) {
+  my $at = -1;
+  for (1 .. $upto) { $at = index($bytes, "\x01", $at + 1); die "no Ctrl-A $_" if $at < 0; }
+  $bytes = substr($bytes, 0, $at + 1);
+}
+my @rows = (''); my ($row, $col, $wrap) = (0, 0, 0);
+for my $ch (split //, decode('cp437', $bytes)) {
+  if ($ch eq "\r") { $col = 0; $wrap = 0; next; }
+  if ($ch eq "\n") { $row++; $rows[$row] //= ''; $wrap = 0; next; }
+  if ($ch eq "\t") { $col = $col - $col % 8 + 8; $col = 79 if $col > 79; next; }
+  next if ord($ch) < 32;
+  if ($wrap) { $row++; $rows[$row] //= ''; $col = 0; $wrap = 0; }
+  $rows[$row] .= ' ' x ($col - length $rows[$row]) if length $rows[$row] < $col;
+  substr($rows[$row], $col, 1) = $ch;
+  if ($col == 79) { $wrap = 1; } else { $col++; }
+}
+s/ +$// for @rows;
+print encode('UTF-8', join("\n", @rows) . "\n");
+PERL
+# Does the window show the expected rows, the last of them on the cursor's
+# row? Leaves the difference in $work/diff-WINDOW.
+shows() { # window expected-file
+  cy=$(tmux -L "$sock" display-message -p -t "boot:$1" '#{cursor_y}')
+  screen "$1" | sed 's/ *$//' | head -n $((cy + 1)) >"$work/seen-$1"
+  rows=$(wc -l <"$2")
+  if [ "$rows" -le $((cy + 1)) ]; then
+    tail -n "$rows" "$work/seen-$1" >"$work/cmp-$1"
+  else
+    cp "$work/seen-$1" "$work/cmp-$1"
+    tail -n $((cy + 1)) "$2" >"$work/want-$1"
+    set -- "$1" "$work/want-$1"
+  fi
+  diff "$2" "$work/cmp-$1" >"$work/diff-$1"
+}
+# Al Vorquist has hot keys on (the key fires the item), Zed Nobody off (the
+# item runs at Return).
+pick_item() { # window
+  if [ "$1" = al ]; then keys al "$key"; else keys "$1" "$key" Enter; fi
+}
+wait_screen() { # window expected-file what
+  n=0
+  until shows "$1" "$2"; do
+    # A chain another node runs: WWIV asks the caller whether to join in,
+    # and then runs it for them on their own node.
+    for other in al zed; do
+      case $(last_line "$other") in
+      *"Care to join in?"*) keys "$other" y ;;
+      esac
+    done
+    n=$((n + 1))
+    [ $n -le 120 ] || fail "$1 was not shown $3; expected (<) and seen (>):
+$(cat "$work/diff-$1")
+the whole screen:
+$(screen "$1")"
+    sleep 0.5
+  done
+}
+
+call al
+call zed
+log_on al "Al Vorquist" VTMUM5
+log_on zed "Zed Nobody" OHYLNK
+: >"$errors"
+# Both at once: each door is still waiting at its first prompt when the
+# other's is checked.
+pick_item al
+pick_item zed
+prompts=$(LC_ALL=C tr -cd '\001' <"$work/want/al/TX_VIEW.ASC" | wc -c)
+[ "$prompts" -ge 1 ] || fail "the page has no Ctrl-A prompts to wait at"
+k=1
+while [ $k -le "$prompts" ]; do
+  for who in al zed; do
+    if [ $k -lt "$prompts" ]; then
+      perl "$work/render.pl" "$work/want/$who/TX_VIEW.ASC" $k >"$work/expect-$who"
+    else
+      perl "$work/render.pl" "$work/want/$who/TX_VIEW.ASC" 0 >"$work/expect-$who"
+    fi
+    wait_screen $who "$work/expect-$who" "screen $k of its page"
+  done
+  if [ $k -eq 1 ]; then
+    # Each caller's own node: the wrapper's line for each, on its node.
+    grep -Eq ' node 1 user Al Vorquist exit 0$' "$errors" || fail "no run for Al Vorquist on node 1: $(cat "$errors")"
+    grep -Eq ' node 2 user Zed Nobody exit 0$' "$errors" || fail "no run for Zed Nobody on node 2: $(cat "$errors")"
+  fi
+  [ $k -eq "$prompts" ] || {
+    keys al Enter
+    keys zed Enter
+  }
+  k=$((k + 1))
+done
+cp "$work/seen-al" "${TX_WWIV_SCREEN:-/dev/null}" 2>/dev/null || :
+# The last Return ends the door: both back at the menu.
+keys al Enter
+keys zed Enter
+wait_for al '\[General\]:' "the menu after the page"
+wait_for zed '\[General\]:' "the menu after the page"
+[ "$(wc -l <"$errors")" -eq 2 ] || fail "not one run per caller: $(cat "$errors")"
+echo "ok: two callers on nodes 1 and 2 were each shown their own page, screen by screen (port $port)"
