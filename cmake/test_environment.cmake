@@ -134,3 +134,13 @@ function(tx_discover_tests target)
        "${tx_test_settings}tx_set_test_properties(\${${target}_TESTS})\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${settings})
 endfunction()
+
+# The unit tests that stand beside a part's code (its *_test.cpp files), as
+# one program linked with the part's library.
+function(tx_unit_tests target library)
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
+  add_executable(${target} ${sources})
+  target_link_libraries(${target} PRIVATE ${library} txtest_support GTest::gtest_main)
+  tx_warnings(${target} TEST)
+  tx_discover_tests(${target} DISCOVERY_TIMEOUT 60)
+endfunction()

@@ -36,14 +36,8 @@ ln -s "$clean" "$bin/tx_clean"
 # bin; none for installed glue. The others' search path stays behind it.
 to_bin=""
 [ -n "$installed" ] || to_bin="s|PATH=/usr/local/bin:/usr/bin:/bin|PATH=$bin:/usr/bin:/bin|"
-fail() {
-  printf 'FAIL: %s\n' "$*" >&2
-  exit 1
-}
-skip() {
-  echo "$*"
-  exit 77
-}
+# shellcheck source=checks.sh
+. "$(dirname "$0")/checks.sh"
 logs=$board/logs
 mkdir -p "$logs" "$board/txt/node1" "$board/txt/node2" "$board/want"
 fresh_logs() {
@@ -370,6 +364,12 @@ cron-line)
   cron=$examples/tx-clean
   [ -f "$cron" ] || fail "no example for /etc/cron.d named as cron runs it"
   configured tx-clean "$board/tx-clean" "$to_bin" "s|cd /bbs/logs |cd $logs |"
+  # The guide shows the file's lines as they stand.
+  shown=$(sed -n 's/^    \(PATH=.*\|[0-9*][0-9*,/-]* .*tx_clean.*\)$/\1/p' "$src/docs/boards.md")
+  [ -n "$shown" ] || fail "docs/boards.md shows no cron line"
+  printf '%s\n' "$shown" | while IFS= read -r l; do
+    grep -qxF "$l" "$examples/tx-clean" || fail "docs/boards.md shows a cron line that tx-clean does not hold: $l"
+  done
   cron=$board/tx-clean
   entry=$(grep -Ev '^(#|$|[A-Z]+=)' "$cron")
   [ "$(echo "$entry" | wc -l)" -eq 1 ] || fail "not one cron line: $entry"

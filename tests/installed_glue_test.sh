@@ -20,14 +20,8 @@
 # Needs root, unshare and overlay mounts (exit code 77 without them).
 set -eu
 build=$1 src=$2
-fail() {
-  printf 'FAIL: %s\n' "$*" >&2
-  exit 1
-}
-skip() {
-  echo "$*"
-  exit 77
-}
+# shellcheck source=checks.sh
+. "$(dirname "$0")/checks.sh"
 
 if [ "${1:-}" = --inside ]; then
   # In the root made below, as root: one pass.
@@ -159,6 +153,7 @@ for where in /usr/bin /usr/local/bin; do
     mount --bind "$src" "$root/src"
     mount -o remount,bind,ro "$root/src"
     cp "$script" "$root/tmp/glue.sh"
+    cp "$(dirname "$script")/checks.sh" "$root/tmp/checks.sh"
     exec chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin /bin/sh /tmp/glue.sh --inside "$where"
   ' sh "$layer" "$root" "$scratch/rw" "$src" "$script" "$where" || {
     code=$?

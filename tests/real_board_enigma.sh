@@ -22,14 +22,8 @@ src=$1 view=$2
 boards=${TX_BOARDS_DIR:-$src/../shared/boards}
 port=2523
 scratch=/var/tmp/tx-real-boards/enigma
-fail() {
-  printf 'FAIL: %s\n' "$*" >&2
-  exit 1
-}
-skip() {
-  echo "$*"
-  exit 77
-}
+# shellcheck source=checks.sh
+. "$(dirname "$0")/checks.sh"
 [ -f "$boards/enigma-bbs.bundle" ] && [ -f "$boards/node-buffers.bundle" ] ||
   skip "no ENiGMA½ bundles in $boards"
 for tool in node npm git tmux telnet iconv expand cmp; do

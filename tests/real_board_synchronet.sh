@@ -27,14 +27,8 @@ src=$1 view=$2 clean=$3
 boards=${TX_BOARDS_DIR:-$src/../shared/boards}
 tarball=$boards/synchronet-3.22-linux-x64.tar.xz
 port=${TX_SBBS_PORT:-2423}
-fail() {
-  printf 'FAIL: %s\n' "$*" >&2
-  exit 1
-}
-skip() {
-  echo "$*"
-  exit 77
-}
+# shellcheck source=checks.sh
+. "$(dirname "$0")/checks.sh"
 [ -f "$tarball" ] || skip "no Synchronet build at $tarball: the real-board test is skipped"
 for tool in tmux telnet timeout xz tar sha256sum iconv ldd setsid; do
   command -v $tool >/dev/null || skip "$tool is not installed: the real-board test is skipped"

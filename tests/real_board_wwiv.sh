@@ -23,14 +23,8 @@ src=$1 view=$2 clean=$3
 boards=${TX_BOARDS_DIR:-$src/../shared/boards}
 way=${TX_WWIV_WAY:-door}
 tarball=$boards/wwiv-5.9-linux-x64.tar.xz
-fail() {
-  printf 'FAIL: %s\n' "$*" >&2
-  exit 1
-}
-skip() {
-  echo "$*"
-  exit 77
-}
+# shellcheck source=checks.sh
+. "$(dirname "$0")/checks.sh"
 [ -f "$tarball" ] || skip "no WWIV board to test on: $tarball is not there"
 for tool in tmux telnet perl setsid sha256sum xz; do
   command -v "$tool" >/dev/null || skip "$tool is not installed"
@@ -105,7 +99,7 @@ changed=$(diff "$src/examples/board/tx_door.sh" "$board/bin/tx_door.sh" | grep -
 [ "$changed" -eq 4 ] || fail "tx_door.sh: $changed lines changed, not 4 (its settings have moved?)"
 chmod 755 "$board/bin/tx_door.sh"
 
-# The chain, as the guide says: STDIO, "-p -r %R %N", no pause of the
+# The chain, as the guide says: STDIO, its filename, no pause of the
 # board's after it (the page's last prompt is the door's end). The menu
 # item /U runs it and nothing else.
 chains=$board/data/chains.json
@@ -114,7 +108,14 @@ if [ "$way" = printfile ]; then
   edit "$board/menus/wwiv/main.mnu.json" "s|\"data\": \"BOARD/txt/node1/TX_VIEW.ANS\"|\"data\": \"$work/txt/node1/TX_VIEW.ANS\"|"
   key=/T
 else
-  edit "$chains" "s|\"filename\": \"BOARD/bin/tx_door.sh -s %R %N\"|\"filename\": \"$board/bin/tx_door.sh -p -r %R %N\"|"
+  # The chain's filename as the guide gives it, the wrapper where this
+  # board keeps it.
+  filename=$(sed -n '/^### WWIV$/,/^### /s/^- filename `\([^`]*\)`.*/\1/p' "$src/docs/boards.md")
+  case $filename in
+  /bbs/bin/tx_door.sh\ *) ;;
+  *) fail "docs/boards.md gives no chain filename for WWIV that runs /bbs/bin/tx_door.sh: ${filename:-none}" ;;
+  esac
+  edit "$chains" "s|\"filename\": \"BOARD/bin/tx_door.sh -s %R %N\"|\"filename\": \"$board/bin/${filename#/bbs/bin/}\"|"
   edit "$chains" '1,/"pause"/s|"pause": true|"pause": false|'
   key=/U
 fi
