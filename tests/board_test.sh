@@ -179,15 +179,22 @@ door-wrapper)
 1 lf GR dir quiet none
 CASES
   # A directory whose drop file is named in lower case (door.sys), as
-  # boards on Linux write it; and one with both, where DOOR.SYS is read.
+  # boards on Linux write it; and ones with both, where the newer is read
+  # (the other a caller's of long ago, Zed Nobody's).
   while read -r named node page; do
     drop=$board/drop-$named
     mkdir -p "$drop"
     case $named in
     lower) door_sys "$drop/door.sys" "$node" "Al Vorquist" NG lf ;;
-    both)
+    both-upper-newer)
       door_sys "$drop/DOOR.SYS" "$node" "Al Vorquist" GR crlf
       door_sys "$drop/door.sys" 1 "Zed Nobody" NG lf
+      touch -d '1 hour ago' "$drop/door.sys"
+      ;;
+    both-lower-newer)
+      door_sys "$drop/door.sys" "$node" "Al Vorquist" GR lf
+      door_sys "$drop/DOOR.SYS" 1 "Zed Nobody" NG crlf
+      touch -d '1 hour ago' "$drop/DOOR.SYS"
       ;;
     esac
     : >"$errors"
@@ -199,22 +206,25 @@ CASES
       fail "$named: the error file's line is: $(cat "$errors")"
   done <<CASES
 lower 2 ASC
-both 1 ANS
+both-upper-newer 1 ANS
+both-lower-newer 2 ANS
 CASES
-  # -p: the page a part at a time, each part up to and with a Ctrl-A,
-  # the next only after a line of input (the caller's Return); the end of
+  # -p: the page a part at a time, each part up to a Ctrl-A (which is not
+  # sent), the next only after a line of input (the caller's Return); the end of
   # input ends the page. With the wrapper's output a file and its input
   # a fifo, what it wrote before each line is read at each point. The
   # parts are cut from the page TX_VIEW wrote, apart from the wrapper.
   prompts=$(LC_ALL=C tr -cd '\001' <"$board/want/al/TX_VIEW.ANS" | wc -c)
   [ "$prompts" -ge 2 ] || fail "the page has $prompts Ctrl-A prompts, not 2 or more"
-  # The bytes up to and with the Nth Ctrl-A (N 0: the whole page).
+  # The bytes up to and with the Nth Ctrl-A (N 0: the whole page), and
+  # what of them a caller is sent: all but the Ctrl-As.
   upto() { # file n
     if [ "$2" -eq 0 ]; then cat "$1"; else
       at=$(LC_ALL=C od -An -v -tx1 "$1" | tr -s ' ' '\n' | grep -v '^$' | grep -n '^01$' | sed -n "$2{s/:.*//;p;}")
       head -c "$at" "$1"
     fi
   }
+  sent_upto() { upto "$@" | LC_ALL=C tr -d '\001'; }
   # Whether all that follows the last Ctrl-A is line ends: then it comes
   # with the last prompt.
   tail_after=$(($(wc -c <"$board/want/al/TX_VIEW.ANS") - $(upto "$board/want/al/TX_VIEW.ANS" "$prompts" | wc -c)))
@@ -241,7 +251,7 @@ CASES
       # Before the kth line the wrapper has written exactly up to its kth
       # Ctrl-A (or, at the last, the whole page) and waits.
       if [ $k -lt "$prompts" ]; then n=$k; else n=0; fi
-      upto "$board/want/al/TX_VIEW.ANS" $n >"$board/part"
+      sent_upto "$board/want/al/TX_VIEW.ANS" $n >"$board/part"
       w=0
       until cmp -s "$board/out" "$board/part"; do
         w=$((w + 1))
@@ -259,7 +269,7 @@ CASES
     [ "$code" -eq 0 ] || fail "$case: exit code $code"
     [ ! -s "$board/err" ] || fail "$case: the wrapper wrote to standard error: $(cat "$board/err")"
     if [ $((given + 1)) -lt "$prompts" ]; then n=$((given + 1)); else n=0; fi
-    upto "$board/want/al/TX_VIEW.ANS" $n | cmp -s - "$board/out" ||
+    sent_upto "$board/want/al/TX_VIEW.ANS" $n | cmp -s - "$board/out" ||
       fail "$case: standard output is not the page up to Ctrl-A $n (0: all of it)"
     same_pages al "$board/txt/node1"
     grep -Eqx "$stamp node 1 user Al Vorquist exit 0" "$errors" ||
@@ -270,6 +280,71 @@ CASES
 -p $prompts
 -p_-r $prompts
 CASES
+  # A signal while -p -r waits at a prompt on a terminal: the terminal's
+  # settings are put back, and the exit code is 128 and the signal's number.
+  # The wrapper runs in a pseudo-terminal (script); it is signalled once it
+  # has switched echo off, that is, once it waits.
+  if command -v script >/dev/null; then
+    # The terminal's input: a FIFO held open and never written, so that the
+    # wrapper waits at its prompt and never reads an end of input.
+    rm -f "$board/keys"
+    mkfifo "$board/keys"
+    exec 4<>"$board/keys"
+    # In the terminal: the settings before, the wrapper in the foreground
+    # (so that it has the signals a door has) and beside it what signals it
+    # once it waits, then its exit code and the settings after.
+    cat >"$board/signal.sh" <<'SIGNAL'
+stty -g >"$1/before"
+sh -c '
+  (
+    n=0
+    while [ "$(stty -g </dev/tty)" = "$(cat "$1/before")" ] && [ $n -lt 600 ]; do
+      n=$((n + 1))
+      sleep 0.1
+    done
+    kill -"$4" $$
+  ) &
+  exec sh "$2" -p -r "$3"' sh "$1" "$2" "$3" "$4" 2>/dev/null
+echo $? >"$1/code"
+stty -g >"$1/after"
+SIGNAL
+    for sig in HUP:129 INT:130 TERM:143; do
+      rm -f "$board/before" "$board/after" "$board/code"
+      script -qec "sh '$board/signal.sh' '$board' '$door' '$drop' ${sig%:*}" /dev/null >/dev/null 2>&1 <&4 ||
+        fail "SIG${sig%:*}: the run in a pseudo-terminal failed"
+      [ "$(cat "$board/code")" = "${sig#*:}" ] || fail "SIG${sig%:*} at a prompt: exit code $(cat "$board/code"), not ${sig#*:}"
+      cmp -s "$board/before" "$board/after" ||
+        fail "SIG${sig%:*} at a prompt: the terminal's settings were not put back: $(cat "$board/before") / $(cat "$board/after")"
+    done
+    exec 4>&-
+  fi
+  # -p shows one page whole: another run for the node writes Zed Nobody's
+  # page while this one waits at its first prompt.
+  want_page zed "Zed Nobody"
+  door_sys "$board/ZED.SYS" 1 "Zed Nobody" GR crlf
+  rm -f "$board/fifo"
+  mkfifo "$board/fifo"
+  sh "$door" -p "$drop" <"$board/fifo" >"$board/out" 2>"$board/err" &
+  pid=$!
+  exec 3>"$board/fifo"
+  sent_upto "$board/want/al/TX_VIEW.ANS" 1 >"$board/part"
+  w=0
+  until cmp -s "$board/out" "$board/part"; do
+    w=$((w + 1))
+    [ $w -le 600 ] || fail "-p beside another run: the first part never came"
+    sleep 0.1
+  done
+  sh "$door" -s "$board/ZED.SYS" >/dev/null 2>&1 || fail "-p beside another run: the other run failed"
+  same_pages zed "$board/txt/node1"
+  k=1
+  while [ $k -le "$prompts" ]; do
+    echo >&3
+    k=$((k + 1))
+  done
+  exec 3>&-
+  wait $pid || fail "-p beside another run: exit code $?"
+  sent_upto "$board/want/al/TX_VIEW.ANS" 0 | cmp -s - "$board/out" ||
+    fail "-p beside another run: the caller was not shown Al Vorquist's page whole"
   # -r alone: the page as -s writes it (its terminal settings only where
   # standard output is a terminal).
   door_sys "$drop/DOOR.SYS" 2 "Al Vorquist" NG lf
@@ -303,11 +378,25 @@ CASES
       sh "$door" -s "$board/NONAME.SYS" >"$board/out" 2>"$board/err" || code=$?
       expect_code=1 expect_text="no name or no node in the drop file $board/NONAME.SYS"
       ;;
-    digits-name)
-      # A drop file read at the wrong line gives a number for the name.
-      door_sys "$board/DIGITS.SYS" 1 "1" GR crlf
+    digits-name | blank-digits-name | dash-name)
+      # A drop file read at the wrong line gives a number for the name, or
+      # a dash: TX_VIEW would find it in nearly every line.
+      case $why in digits-name) n=1 ;; blank-digits-name) n=" 94" ;; dash-name) n="- ." ;; esac
+      door_sys "$board/DIGITS.SYS" 1 "$n" GR crlf
       sh "$door" -s "$board/DIGITS.SYS" >"$board/out" 2>"$board/err" || code=$?
-      expect_code=1 expect_text="the name in the drop file $board/DIGITS.SYS is only digits (NAMELINE=10)"
+      expect_code=1 expect_text="the name in the drop file $board/DIGITS.SYS has no letter in it (NAMELINE=10)"
+      ;;
+    blank-name)
+      door_sys "$board/BLANK.SYS" 1 "   " GR crlf
+      sh "$door" -s "$board/BLANK.SYS" >"$board/out" 2>"$board/err" || code=$?
+      expect_code=1 expect_text="no name or no node in the drop file $board/BLANK.SYS"
+      ;;
+    fifo-drop)
+      # A drop file that is no file is not read: it would hold the door up.
+      rm -f "$board/FIFO.SYS"
+      mkfifo "$board/FIFO.SYS"
+      sh "$door" -s "$board/FIFO.SYS" 1 >"$board/out" 2>"$board/err" || code=$?
+      expect_code=1 expect_text="no name or no node in the drop file $board/FIFO.SYS"
       ;;
     esac
     [ "$code" -eq "$expect_code" ] || fail "$why: exit code $code, not $expect_code"
@@ -326,6 +415,10 @@ file-size
 missing-log
 no-name
 digits-name
+blank-digits-name
+dash-name
+blank-name
+fifo-drop
 CASES
   # A node that is no number names no directory: nothing outside the nodes'
   # own is removed or written.
@@ -540,6 +633,16 @@ synchronet)
 2|plain|al|Al Vorquist|ASC
 1|ansi|hostile|$hostile|ANS
 CASES
+  # A real name with no letter in it (one a user chose, say) gets no page:
+  # it would be found in nearly every line of the logs.
+  for name in "94" " 94" "-" "   "; do
+    : >"$errors"
+    node "$src/tests/synchronet_stand_in.cjs" "$board/tx_view.js" 1 ansi "$name" "$board/screen" \
+      >"$board/shown" 2>"$board/err" || fail "name '$name': the module failed: $(cat "$board/err")"
+    grep -qx 'errorlevel: 1' "$board/shown" || fail "name '$name': the module did: $(cat "$board/shown")"
+    [ ! -e "$board/txt/node1/TX_VIEW.ANS" ] || fail "name '$name': a page was written"
+    grep -qx 'the name has no letter in it' "$errors" || fail "name '$name': the error file says: $(cat "$errors")"
+  done
   # A failed run shows nothing and keeps TX_VIEW's report, a line of it a
   # line: no CR, no blank line, "Could not ..." on a line of its own (TX_VIEW
   # writes it right after "Scanning FILE"); the last caller's page is gone.

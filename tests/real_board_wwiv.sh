@@ -244,9 +244,12 @@ shows() { # window expected-file
   diff "$2" "$work/cmp-$1" >"$work/diff-$1"
 }
 # Al Vorquist has hot keys on (the key fires the item), Zed Nobody off (the
-# item runs at Return).
+# item runs at the line's end). Zed's line ends in a lone LF: telnet sends
+# a Return as CR and one byte more (NUL or LF), and WWIV 5.9, when that
+# byte came in a read of its own, took it for the answer to the question
+# below (no), and then no more keys from that caller.
 pick_item() { # window
-  if [ "$1" = al ]; then keys al "$key"; else keys "$1" "$key" Enter; fi
+  if [ "$1" = al ]; then keys al "$key"; else keys "$1" "$key" C-j; fi
 }
 wait_screen() { # window expected-file what
   n=0
@@ -276,6 +279,19 @@ log_on zed "Zed Nobody" OHYLNK
 # other's is checked.
 pick_item al
 pick_item zed
+# WWIV asks the second caller on a chain another node runs whether to join
+# in: the answer is yes.
+n=0
+until screen zed | grep -q "KZB's Online Torvexal"; do
+  if last_line zed | grep -q 'Care to join in?'; then
+    keys zed y
+    break
+  fi
+  n=$((n + 1))
+  [ $n -le 600 ] || fail "zed was neither asked to join in nor shown the page; the screen is:
+$(screen zed)"
+  sleep 0.1
+done
 prompts=$(LC_ALL=C tr -cd '\001' <"$work/want/al/TX_VIEW.ASC" | wc -c)
 [ "$prompts" -ge 1 ] || fail "the page has no Ctrl-A prompts to wait at"
 k=1

@@ -38,9 +38,15 @@ var errors = quoted(ERRORS);
 // console text has CR LF line ends, blank lines, and a message that
 // follows "Scanning FILE" on its line: the error file gets each as a line
 // of its own.
+// TX_VIEW finds the name anywhere in a line: a name with no letter in it
+// (digits, a dash, blanks) would be found in nearly every line of the logs,
+// so it gets no page (exit code 1), as with the drop-file wrapper.
+var run = /[A-Za-z\u0080-\uffff]/.test(String(NAME))
+    ? "out=$(" + [TX_VIEW, dir, LOGS + "/UPLOADS.LOG", LOGS + "/DOWNLOAD.LOG", NAME]
+                     .map(quoted).join(" ") + " 2>&1); code=$?; "
+    : "out='the name has no letter in it'; code=1; ";
 bbs.exec("PATH=" + quoted(PATH) + "; rm -f " + quoted(dir + "/TX_VIEW.ANS") + " " + quoted(dir + "/TX_VIEW.ASC") + "; "
-         + "out=$(" + [TX_VIEW, dir, LOGS + "/UPLOADS.LOG", LOGS + "/DOWNLOAD.LOG", NAME]
-                          .map(quoted).join(" ") + " 2>&1); code=$?; "
+         + run
          + "printf '%s node %s user %s exit %s\\n' \"$(date '+%Y-%m-%d %H:%M:%S')\" "
          + bbs.node_num + " " + quoted(NAME) + " $code >>" + errors + "; "
          + "[ $code -eq 0 ] || printf '%s\\n' \"$out\" | tr -d '\\r' | sed -e 's/\\(.\\)\\(Could not \\)/\\1\\\n\\2/' "
