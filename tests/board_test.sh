@@ -28,7 +28,7 @@ board=$(mktemp -d "${TMPDIR:-/tmp}/txboard-XXXXXX")
 trap 'rm -rf "$board"' EXIT
 installed=${TX_INSTALLED_EXAMPLES:-}
 examples=${installed:-$src/examples/board}
-bin=$board/bin
+bin=$board/on-path
 mkdir "$bin"
 ln -s "$view" "$bin/tx_view"
 ln -s "$clean" "$bin/tx_clean"
