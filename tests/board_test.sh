@@ -753,8 +753,10 @@ CASES
     fail "a node that is no number: the error file says: $(cat "$errors")"
 
   # Hostile names: nothing runs, TX_VIEW gets the name as the C runtime
-  # reads it. (High bytes go through cmd's and the C runtime's code pages,
-  # which Wine's do not keep as Windows' do: that name is left out here.)
+  # reads it. (Windows' cmd reads the drop file in the console's code page,
+  # and TX_VIEW takes its arguments back into it, byte for byte, as
+  # wine_console_test.sh checks; Wine's cmd reads a file's bytes as Latin-1
+  # whatever the code page, so the name with high bytes is left out here.)
   k=0
   hostile_names | while IFS= read -r name; do
     k=$((k + 1))
