@@ -784,8 +784,15 @@ CASES
   (cd "$board" && "$wine" cmd /c TX_DOOR.CMD 1 "$(winpath "$board/DOOR.SYS")") >"$board/out" 2>&1 || code=$?
   [ "$code" -eq 1 ] || fail "a missing log: exit code $code, not 1"
   [ ! -s "$board/out" ] || fail "a missing log: the caller was shown: $(cat "$board/out")"
-  tr -d '\r' <"$errors" | grep -qF "Could not open $(winpath "$logs")\\UPLOADS.LOG" ||
-    fail "a missing log: the error file lacks TX_VIEW's report: $(cat "$errors")"
+  # TX_VIEW's text, a line of it a line: "Could not ..." follows "Scanning
+  # FILE" on its line in what TX_VIEW writes.
+  tr -d '\r' <"$errors" | grep -qxF "Could not open $(winpath "$logs")\\UPLOADS.LOG" ||
+    fail "a missing log: the error file lacks TX_VIEW's report on a line of its own: $(cat "$errors")"
+  tr -d '\r' <"$errors" | grep -qxF "Scanning $(winpath "$logs")\\UPLOADS.LOG" ||
+    fail "a missing log: no line \"Scanning ...UPLOADS.LOG\" in the error file: $(cat "$errors")"
+  ! tr -d '\r' <"$errors" | grep -qx '' || fail "a missing log: a blank line in the error file: $(cat -v "$errors")"
+  [ "$(grep -c . "$errors")" -eq "$(grep -c "$(printf '\r')\$" "$errors")" ] ||
+    fail "a missing log: a line of the error file does not end in CR LF: $(od -c "$errors")"
 
   # The command of TX_TASK.CMD's task, as Task Scheduler runs it.
   fresh_logs

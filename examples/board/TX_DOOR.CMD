@@ -8,9 +8,10 @@ rem or a DORINFOn.DEF (the first and last name on lines 7 and 8). The
 rem node's old pages are removed first, so that a failed run never shows
 rem the last caller's. Nothing TX_VIEW says reaches the caller: ERRORS gets
 rem one line a run (date, node, user, exit code) and, only when the run
-rem failed, TX_VIEW's own text after it. The exit code is TX_VIEW's, or 1
-rem when the drop file gives no name, no node is given, or the node is no
-rem number (which would name another directory than a node's).
+rem failed, TX_VIEW's own text after it, a line of it a line. The exit code
+rem is TX_VIEW's, or 1 when the drop file gives no name, no node is given,
+rem or the node is no number (which would name another directory than a
+rem node's).
 rem
 rem The caller chose the name: no byte of it may change what a command here
 rem does. Delayed expansion stays off, so that nothing in a value is ever
@@ -61,9 +62,40 @@ if not defined TXNAME_ (
 for /f "tokens=1* delims==" %%A in ('set TXNAME_') do "%BIN%\TX_VIEW.EXE" "%OUT%" "%LOGS%\UPLOADS.LOG" "%LOGS%\DOWNLOAD.LOG" %%B > "%OUT%\TX_VIEW.OUT" 2>&1
 set "CODE=%ERRORLEVEL%"
 for /f "tokens=1* delims==" %%A in ('set TXNAME_') do >> "%ERRORS%" echo %DATE% %TIME% node %NODE% user %%B exit %CODE%
-if not "%CODE%"=="0" type "%OUT%\TX_VIEW.OUT" >> "%ERRORS%"
+if not "%CODE%"=="0" for /f "usebackq delims=" %%L in ("%OUT%\TX_VIEW.OUT") do (
+  set "TXLINE_=%%L"
+  call :report_line >> "%ERRORS%"
+)
 del /q "%OUT%\TX_VIEW.OUT" 2>nul
 exit /b %CODE%
+
+rem A line of TX_VIEW's text in TXLINE_, written as it is, or as two lines
+rem where a message follows "Scanning FILE" on its line ("Could not ...",
+rem "Runtime error ..."). FOR /F has dropped the CR and the blank lines.
+rem Every byte of it is TX_VIEW's own or of the paths set above (the name
+rem is never in it), and it holds no double quote (neither TX_VIEW's text
+rem nor a Windows file name has one), so that "set "X=%TXLINE_:...%"" takes
+rem it whole; it is written through FOR variables, as the name is.
+:report_line
+set "TXREST_=%TXLINE_:*Could not =%"
+if "%TXREST_%"=="%TXLINE_%" set "TXREST_=%TXLINE_:*Runtime error =%"
+if "%TXREST_%"=="%TXLINE_%" goto report_line_whole
+set /a AT=1
+:report_line_at
+call set "TXREST_=%%TXLINE_:~%AT%%%"
+if not defined TXREST_ goto report_line_whole
+if /i "%TXREST_:~0,10%"=="Could not " goto report_line_split
+if /i "%TXREST_:~0,14%"=="Runtime error " goto report_line_split
+set /a AT+=1
+goto report_line_at
+:report_line_split
+call set "TXHEAD_=%%TXLINE_:~0,%AT%%%"
+for /f "tokens=1* delims==" %%A in ('set TXHEAD_') do echo %%B
+for /f "tokens=1* delims==" %%A in ('set TXREST_') do echo %%B
+goto :eof
+:report_line_whole
+for /f "tokens=1* delims==" %%A in ('set TXLINE_') do echo %%B
+goto :eof
 
 rem Variable %2 becomes line %1 of the drop file, or nothing when that line
 rem is empty. FOR /F passes over empty lines but counts them in skip=, so
