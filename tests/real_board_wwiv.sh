@@ -1,10 +1,10 @@
 #!/bin/sh
 # The drop-file wrapper on a real WWIV 5.9 board, set up as docs/boards.md
 # says: a STDIO chain runs examples/board/tx_door.sh, a menu item runs the
-# chain. Two callers on two nodes at once (Al Vorquist, who has lines in
-# the example logs, and Zed Nobody, who has none) call it over telnet under
-# tmux; each must see, screen by screen, the page TX_VIEW writes for them
-# when called directly, and get back to the menu.
+# chain. Three callers on three nodes at once (Al Vorquist, who has lines
+# in the example logs, Zed Nobody, who has none, and Mary Kettle) call it
+# over telnet under tmux; each must see, screen by screen, the page TX_VIEW
+# writes for them when called directly, and get back to the menu.
 #
 #   real_board_wwiv.sh SOURCE-DIR TX_VIEW TX_CLEAN
 #
@@ -63,6 +63,29 @@ trap cleanup EXIT
 trap 'exit 1' HUP INT TERM
 cp -a "$cache/wwiv" "$work/wwiv"
 board=$work/wwiv
+
+# A third caller: the board's copy has two users (see its README), so
+# Mary Kettle is made from Zed Nobody's records (user.lst, user.qsc: one
+# record a user; names.lst: the names in order, each with its number), with
+# his password, and the board's own wwivutil puts the count of users right.
+perl -e '
+  my ($d) = @ARGV;
+  sub slurp { open(my $f, "<:raw", "$d/$_[0]") or die "$_[0]: $!"; local $/; <$f> }
+  sub spill { open(my $f, ">:raw", "$d/$_[0]") or die "$_[0]: $!"; print $f $_[1]; close $f or die; }
+  my $u = slurp("user.lst");
+  length($u) == 3 * 1024 or die "user.lst holds not two users";
+  my $r = substr($u, 2048, 1024);
+  substr($r, 0, 31) = pack("a31", "MARY KETTLE");
+  substr($r, 31, 31) = pack("a31", "Mary Kettle");
+  spill("user.lst", $u . $r);
+  my $q = slurp("user.qsc");
+  length($q) % 3 == 0 or die "user.qsc holds not three records";
+  spill("user.qsc", $q . substr($q, 2 * length($q) / 3));
+  my $n = slurp("names.lst");
+  length($n) == 66 && substr($n, 0, 11) eq "AL VORQUIST" or die "names.lst is not as expected";
+  spill("names.lst", substr($n, 0, 33) . pack("a31v", "MARY KETTLE", 3) . substr($n, 33));
+' "$board/data" || fail "could not add a third user to the board"
+(cd "$board" && ./wwivutil fix users) >"$work/fix.out" 2>&1 || fail "wwivutil fix users failed: $(tail -5 "$work/fix.out")"
 
 # The port: 2323 as shipped, unless something listens there (other tests
 # use 2423 and 2523).
@@ -130,7 +153,9 @@ want_page() { # key name
 }
 want_page al "Al Vorquist"
 want_page zed "Zed Nobody"
-cmp -s "$work/want/al/TX_VIEW.ASC" "$work/want/zed/TX_VIEW.ASC" && fail "the two callers' pages are the same"
+want_page mary "Mary Kettle"
+cmp -s "$work/want/al/TX_VIEW.ASC" "$work/want/zed/TX_VIEW.ASC" && fail "two callers' pages are the same"
+cmp -s "$work/want/al/TX_VIEW.ASC" "$work/want/mary/TX_VIEW.ASC" && fail "two callers' pages are the same"
 
 (cd "$board" && exec setsid ./wwivd >"$work/wwivd.out" 2>&1) &
 daemon=$!
@@ -256,7 +281,7 @@ wait_screen() { # window expected-file what
   until shows "$1" "$2"; do
     # A chain another node runs: WWIV asks the caller whether to join in,
     # and then runs it for them on their own node.
-    for other in al zed; do
+    for other in al zed mary; do
       case $(last_line "$other") in
       *"Care to join in?"*) keys "$other" y ;;
       esac
@@ -272,31 +297,34 @@ $(screen "$1")"
 
 call al
 call zed
+call mary
 log_on al "Al Vorquist" VTMUM5
 log_on zed "Zed Nobody" OHYLNK
+log_on mary "Mary Kettle" OHYLNK
 : >"$errors"
-# Both at once: each door is still waiting at its first prompt when the
-# other's is checked.
+# All at once: each door is still waiting at its first prompt when the
+# others' are checked. WWIV asks a caller on a chain another node runs
+# whether to join in: the answer is yes.
 pick_item al
-pick_item zed
-# WWIV asks the second caller on a chain another node runs whether to join
-# in: the answer is yes.
-n=0
-until screen zed | grep -q "KZB's Online Torvexal"; do
-  if last_line zed | grep -q 'Care to join in?'; then
-    keys zed y
-    break
-  fi
-  n=$((n + 1))
-  [ $n -le 600 ] || fail "zed was neither asked to join in nor shown the page; the screen is:
-$(screen zed)"
-  sleep 0.1
+for who in zed mary; do
+  pick_item $who
+  n=0
+  until screen $who | grep -q "KZB's Online Torvexal"; do
+    if last_line $who | grep -q 'Care to join in?'; then
+      keys $who y
+      break
+    fi
+    n=$((n + 1))
+    [ $n -le 600 ] || fail "$who was neither asked to join in nor shown the page; the screen is:
+$(screen $who)"
+    sleep 0.1
+  done
 done
 prompts=$(LC_ALL=C tr -cd '\001' <"$work/want/al/TX_VIEW.ASC" | wc -c)
 [ "$prompts" -ge 1 ] || fail "the page has no Ctrl-A prompts to wait at"
 k=1
 while [ $k -le "$prompts" ]; do
-  for who in al zed; do
+  for who in al zed mary; do
     if [ $k -lt "$prompts" ]; then
       perl "$work/render.pl" "$work/want/$who/TX_VIEW.ASC" $k >"$work/expect-$who"
     else
@@ -308,10 +336,12 @@ while [ $k -le "$prompts" ]; do
     # Each caller's own node: the wrapper's line for each, on its node.
     grep -Eq ' node 1 user Al Vorquist exit 0$' "$errors" || fail "no run for Al Vorquist on node 1: $(cat "$errors")"
     grep -Eq ' node 2 user Zed Nobody exit 0$' "$errors" || fail "no run for Zed Nobody on node 2: $(cat "$errors")"
+    grep -Eq ' node 3 user Mary Kettle exit 0$' "$errors" || fail "no run for Mary Kettle on node 3: $(cat "$errors")"
   fi
   [ $k -eq "$prompts" ] || {
     keys al Enter
     keys zed Enter
+    keys mary Enter
   }
   k=$((k + 1))
 done
@@ -319,7 +349,9 @@ cp "$work/seen-al" "${TX_WWIV_SCREEN:-/dev/null}" 2>/dev/null || :
 # The last Return ends the door: both back at the menu.
 keys al Enter
 keys zed Enter
+keys mary Enter
 wait_for al '\[General\]:' "the menu after the page"
 wait_for zed '\[General\]:' "the menu after the page"
-[ "$(wc -l <"$errors")" -eq 2 ] || fail "not one run per caller: $(cat "$errors")"
-echo "ok: two callers on nodes 1 and 2 were each shown their own page, screen by screen (port $port)"
+wait_for mary '\[General\]:' "the menu after the page"
+[ "$(wc -l <"$errors")" -eq 3 ] || fail "not one run per caller: $(cat "$errors")"
+echo "ok: three callers on nodes 1, 2 and 3 were each shown their own page, screen by screen (port $port)"
