@@ -483,10 +483,24 @@ cron-line)
   said=$(as_cron 2>&1) || fail "the cron command ended with exit code $?"
   [ -z "$said" ] || fail "the cron command said, with nothing wrong: $said"
   cleaned "$logs"
+  # A log the door has not written yet (a new board) is nothing to clean:
+  # the other is cleaned, and cron says nothing.
+  fresh_logs
   rm "$logs/DOWNLOAD.LOG"
+  said=$(as_cron 2>&1) || fail "the cron command ended with exit code $? with one log missing"
+  [ -z "$said" ] || fail "the cron command said, with one log not there yet: $said"
+  cmp -s "$board/want/clean/UPLOADS.LOG" "$logs/UPLOADS.LOG" || fail "with one log missing the other was not cleaned"
+  # A log TX_CLEAN cannot clean (a directory in its place): cron says which,
+  # with the exit code and what TX_CLEAN said, and the other is cleaned.
+  fresh_logs
+  rm "$logs/UPLOADS.LOG"
+  mkdir "$logs/UPLOADS.LOG"
   said=$(as_cron 2>&1)
-  echo "$said" | grep -qx 'TX_CLEAN exit 1' || fail "the cron command did not say the exit code: $said"
-  echo "$said" | tr -d '\r' | grep -qF 'Could not open DOWNLOAD.LOG' || fail "the cron command did not say why: $said"
+  echo "$said" | grep -qx 'TX_CLEAN UPLOADS.LOG exit 1' || fail "the cron command did not say the log and exit code: $said"
+  echo "$said" | tr -d '\r' | grep -qF 'Could not open UPLOADS.LOG' || fail "the cron command did not say why: $said"
+  cmp -s "$board/want/clean/DOWNLOAD.LOG" "$logs/DOWNLOAD.LOG" || fail "with one log failing the other was not cleaned"
+  rmdir "$logs/UPLOADS.LOG"
+  fresh_logs
   ;;
 systemd-units)
   command -v systemd-analyze >/dev/null || skip "systemd-analyze is not installed (package systemd)"
@@ -696,6 +710,16 @@ windows-cmd)
     "s|^set \"LOGS=.*|set \"LOGS=$(sedpath "$logs")\"\r|" "s|^set \"TXT=.*|set \"TXT=$(sedpath "$board/txt")\"\r|" \
     "s|^set \"ERRORS=.*|set \"ERRORS=$(sedpath "$errors")\"\r|"
   for d in node1 node2; do mv "$board/txt/$d" "$board/txt/$(echo $d | tr a-z A-Z)"; done
+  # The guide's line that makes the nodes' text directories, typed at the
+  # command prompt.
+  line=$(sed -n '/^### One text directory per node$/,/^### /s/^On Windows: `\(for \/L .*\)`\.$/\1/p' "$src/docs/boards.md")
+  [ -n "$line" ] || fail "docs/boards.md gives no Windows line for the nodes' text directories"
+  mkdir "$board/guide-txt"
+  line=$(printf '%s' "$line" | sed "s|C:\\\\BBS\\\\TXT|$(sedpath "$board/guide-txt")|")
+  "$wine" cmd /c "$line" >"$board/out" 2>&1 || fail "the guide's line failed: $line: $(cat "$board/out")"
+  for n in 1 2 3 4; do
+    [ -d "$board/guide-txt/NODE$n" ] || fail "the guide's line did not make NODE$n: $line"
+  done
   want_page al "Al Vorquist"
   want_page al1 "Al"
   cr=$(printf '\r')

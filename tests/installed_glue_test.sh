@@ -32,7 +32,15 @@ if [ "${1:-}" = --inside ]; then
     [ "$found" = "$where/$p" ] || fail "$where: $p is found at $found"
   done
   groupadd -r bbs && useradd -r -g bbs -d /bbs -s /bin/sh bbs || fail "could not add the user bbs"
-  install -d -o bbs -g bbs /bbs /bbs/bin /bbs/logs /bbs/txt /bbs/txt/node1 /bbs/drop
+  install -d -o bbs -g bbs /bbs /bbs/bin /bbs/logs /bbs/txt /bbs/drop
+  # The nodes' text directories, made by the guide's own line.
+  nodes=$(sed -n '/^### One text directory per node$/,/^### /s/^\(for n in .*install -d .*\)$/\1/p' /src/docs/boards.md)
+  [ -n "$nodes" ] || fail "docs/boards.md gives no line that makes the nodes' text directories"
+  sh -c "$nodes" || fail "the guide's line for the nodes' text directories failed: $nodes"
+  for n in 1 2 3 4; do
+    [ "$(stat -c '%U:%G %a' /bbs/txt/node$n)" = "bbs:bbs 755" ] ||
+      fail "the guide's line did not make /bbs/txt/node$n for bbs: $(stat -c '%U:%G %a' /bbs/txt/node$n 2>&1)"
+  done
   fresh_logs() {
     install -o bbs -g bbs -m 0644 /src/examples/UPLOADS.LOG /src/examples/DOWNLOAD.LOG /bbs/logs/
   }
