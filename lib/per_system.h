@@ -4,8 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <string_view>
-#include <vector>
 
 namespace tx::sys {
 
@@ -20,16 +18,6 @@ struct ConsoleKind {
 // Standard descriptors that were closed, signals and console events, and a
 // look at the console: the system's part of start_program.
 ConsoleKind start_process();
-
-// The program's arguments, without its name, as the bytes of the text the
-// programs work in (code page 437 and its kin): on POSIX argv as it stands.
-// Windows holds the command line in UTF-16, and a batch file has read a
-// drop file into it in the console's code page, the OEM one; the arguments
-// are taken back into that code page, and the file calls set to read names
-// in it, so that a name reaches the run byte for byte and a file name
-// typed at the console or read from a file names that file. The views last
-// as long as the process.
-std::vector<std::string_view> system_arguments(int argc, char** argv);
 
 // Ends the process at once with code; whatever the program changed of the
 // console is given back first.

@@ -26,8 +26,8 @@ void start_program() { g_console = sys::start_process(); }
 
 std::vector<std::string_view> program_arguments(int argc, char** argv) {
   std::vector<std::string_view> args;
-  for (const std::string_view a : sys::system_arguments(argc, argv))
-    if (!a.empty()) args.push_back(a);
+  for (int i = 1; i < argc; ++i)
+    if (argv[i][0] != '\0') args.emplace_back(argv[i]);
   return args;
 }
 

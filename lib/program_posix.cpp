@@ -72,12 +72,6 @@ extern "C" void on_keyboard_break(int) {
 
 namespace sys {
 
-std::vector<std::string_view> system_arguments(int argc, char** argv) {
-  std::vector<std::string_view> args;
-  for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
-  return args;
-}
-
 ConsoleKind start_process() {
   open_missing_standard_descriptors();
   // A closed pipe on standard error or output must not end the run.

@@ -6,9 +6,6 @@
 #include <windows.h>
 
 #include <cstdlib>
-#include <string>
-#include <utility>
-#include <vector>
 
 #include "per_system.h"
 #include "program.h"
@@ -18,14 +15,6 @@
 // never expanded into file names.
 extern "C" {
 int _dowildcard = 0;
-
-// The C runtime's arguments as the system holds them, in UTF-16, by the same
-// rules for quotes and blanks as the narrow ones.
-struct TxStartupInfo {
-  int new_mode;
-};
-int __wgetmainargs(int* argc, wchar_t*** argv, wchar_t*** env, int expand_wildcards,
-                   TxStartupInfo* info);
 }
 
 namespace tx {
@@ -115,34 +104,6 @@ void open_missing_standard_handles() {
 }  // namespace
 
 namespace sys {
-
-std::vector<std::string_view> system_arguments(int argc, char** argv) {
-  static std::vector<std::string> held;
-  std::vector<std::string_view> args;
-  int n = 0;
-  wchar_t** wide = nullptr;
-  wchar_t** env = nullptr;
-  TxStartupInfo info{0};
-  if (::__wgetmainargs(&n, &wide, &env, 0, &info) != 0 || wide == nullptr || n != argc) {
-    // The narrow arguments, in the ANSI code page the file calls read too.
-    for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
-    return args;
-  }
-  ::SetFileApisToOEM();
-  held.reserve(static_cast<std::size_t>(n));
-  for (int i = 1; i < n; ++i) {
-    std::string bytes;
-    const int need = ::WideCharToMultiByte(CP_OEMCP, 0, wide[i], -1, nullptr, 0, nullptr, nullptr);
-    if (need > 1) {
-      bytes.resize(static_cast<std::size_t>(need));
-      ::WideCharToMultiByte(CP_OEMCP, 0, wide[i], -1, bytes.data(), need, nullptr, nullptr);
-      bytes.resize(static_cast<std::size_t>(need - 1));
-    }
-    held.push_back(std::move(bytes));
-  }
-  for (const std::string& a : held) args.emplace_back(a);
-  return args;
-}
 
 ConsoleKind start_process() {
   open_missing_standard_handles();

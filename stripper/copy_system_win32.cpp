@@ -10,18 +10,6 @@ namespace tx {
 
 namespace {
 
-// A file name in UTF-16, read in the code page the file calls read names in
-// (the security calls read narrow names in the ANSI one whatever that is).
-std::wstring wide_name(const std::string& path) {
-  const UINT cp = ::AreFileApisANSI() ? CP_ACP : CP_OEMCP;
-  const int need = ::MultiByteToWideChar(cp, 0, path.c_str(), -1, nullptr, 0);
-  if (need <= 1) return std::wstring();
-  std::wstring wide(static_cast<std::size_t>(need), L'\0');
-  ::MultiByteToWideChar(cp, 0, path.c_str(), -1, wide.data(), need);
-  wide.resize(static_cast<std::size_t>(need - 1));
-  return wide;
-}
-
 // The log's security descriptor onto the copy: its access rights (the
 // discretionary access control list as it stands, inherited entries and
 // protection included), and its owner and group where this account may give
@@ -31,21 +19,19 @@ std::wstring wide_name(const std::string& path) {
 void keep_security(const std::string& copy_path, const std::string& log_path, Site site) {
   const SECURITY_INFORMATION all =
       OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION;
-  const std::wstring log_name = wide_name(log_path);
-  const std::wstring copy_name = wide_name(copy_path);
   DWORD need = 0;
-  if (::GetFileSecurityW(log_name.c_str(), all, nullptr, 0, &need)) return;
+  if (::GetFileSecurityA(log_path.c_str(), all, nullptr, 0, &need)) return;
   DWORD e = ::GetLastError();
   if (e == ERROR_NOT_SUPPORTED || e == ERROR_INVALID_FUNCTION) return;
   if (e != ERROR_INSUFFICIENT_BUFFER) io_error(site);
   std::string descriptor(need, '\0');
-  if (!::GetFileSecurityW(log_name.c_str(), all, descriptor.data(), need, &need)) io_error(site);
-  if (::SetFileSecurityW(copy_name.c_str(), all, descriptor.data())) return;
+  if (!::GetFileSecurityA(log_path.c_str(), all, descriptor.data(), need, &need)) io_error(site);
+  if (::SetFileSecurityA(copy_path.c_str(), all, descriptor.data())) return;
   e = ::GetLastError();
   if (e != ERROR_INVALID_OWNER && e != ERROR_INVALID_PRIMARY_GROUP && e != ERROR_ACCESS_DENIED &&
       e != ERROR_PRIVILEGE_NOT_HELD)
     io_error(site);
-  if (!::SetFileSecurityW(copy_name.c_str(), DACL_SECURITY_INFORMATION, descriptor.data()))
+  if (!::SetFileSecurityA(copy_path.c_str(), DACL_SECURITY_INFORMATION, descriptor.data()))
     io_error(site);
 }
 

@@ -6,7 +6,6 @@
 
 #include <map>
 #include <stdexcept>
-#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -44,40 +43,31 @@ std::string full_path(const std::string& program) {
   return std::string(buf, n);
 }
 
+std::string command_line(const std::string& program, const std::vector<std::string>& args) {
+  std::string line = quoted(program);
+  for (const auto& a : args) line += " " + quoted(a);
+  return line;
+}
+
 HANDLE null_handle() {
   SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
   return CreateFileA("NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &sa,
                      OPEN_EXISTING, 0, nullptr);
 }
 
-std::wstring wide(const std::string& text, UINT code_page) {
-  const int n = MultiByteToWideChar(code_page, 0, text.c_str(), -1, nullptr, 0);
-  if (n <= 0) throw std::runtime_error("MultiByteToWideChar " + text);
-  std::wstring w(static_cast<std::size_t>(n), L'\0');
-  MultiByteToWideChar(code_page, 0, text.c_str(), -1, w.data(), n);
-  w.resize(static_cast<std::size_t>(n - 1));
-  return w;
-}
-
-// The arguments go over as a console hands typed words to a program, in
-// its OEM code page; the program's path and the working directory, which
-// this test's own (ANSI) file calls made, in the ANSI one.
 PROCESS_INFORMATION start(const std::string& program, const std::vector<std::string>& args,
                           const std::string& cwd, HANDLE in, HANDLE out, HANDLE err) {
   const std::string app = full_path(program);
-  const std::wstring app_w = wide(app, CP_ACP);
-  const std::wstring cwd_w = wide(cwd, CP_ACP);
-  std::wstring line = wide(quoted(app), CP_ACP);
-  for (const auto& a : args) line += L" " + wide(quoted(a), CP_OEMCP);
-  STARTUPINFOW si{};
+  std::string line = command_line(app, args);
+  STARTUPINFOA si{};
   si.cb = sizeof si;
   si.dwFlags = STARTF_USESTDHANDLES;
   si.hStdInput = in;
   si.hStdOutput = out;
   si.hStdError = err;
   PROCESS_INFORMATION pi{};
-  if (!CreateProcessW(app_w.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                      cwd.empty() ? nullptr : cwd_w.c_str(), &si, &pi))
+  if (!CreateProcessA(app.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                      cwd.empty() ? nullptr : cwd.c_str(), &si, &pi))
     throw std::runtime_error("CreateProcess " + app + ": error " + std::to_string(GetLastError()));
   CloseHandle(pi.hThread);
   return pi;

@@ -777,10 +777,9 @@ CASES
     fail "a node that is no number: the error file says: $(cat "$errors")"
 
   # Hostile names: nothing runs, TX_VIEW gets the name as the C runtime
-  # reads it. (Windows' cmd reads the drop file in the console's code page,
-  # and TX_VIEW takes its arguments back into it, byte for byte, as
-  # wine_console_test.sh checks; Wine's cmd reads a file's bytes as Latin-1
-  # whatever the code page, so the name with high bytes is left out here.)
+  # reads it. (High bytes go through cmd's code page and the C runtime's:
+  # TX_DOOR.CMD makes them one on Windows, but Wine's cmd reads a file's
+  # bytes as Latin-1 whatever the code page: that name is left out here.)
   k=0
   hostile_names | while IFS= read -r name; do
     k=$((k + 1))
@@ -799,6 +798,26 @@ CASES
     tr -d '\r' <"$errors" | sed -E "s/^[^ ]+ [^ ]+ (AM |PM )?//" | grep -qxF "node 1 user $name exit 0" ||
       fail "name $k ($name): the error file's line is: $(cat "$errors")"
   done
+
+  # The console's code page: the ANSI one while the drop file is read and
+  # the name written, the console's own back at the end, on every way out
+  # after the switch. Wine's cmd has no console code page (chcp says 0), so
+  # a stand-in for chcp in the board's directory, which cmd looks in first,
+  # says 437 and notes each change.
+  printf '@echo off\r\nif "%%~1"=="" (echo Active code page: 437) else (echo chcp %%1>> "%s")\r\n' \
+    "$(winpath "$board/chcp.log")" >"$board/CHCP.CMD"
+  for drop in named nameless; do
+    if [ $drop = named ]; then door_sys "$board/DOOR.SYS" 1 "Al Vorquist" GR crlf; else printf '\r\n' >"$board/DOOR.SYS"; fi
+    rm -f "$board/chcp.log"
+    code=0
+    (cd "$board" && "$wine" cmd /c TX_DOOR.CMD 1 "$(winpath "$board/DOOR.SYS")") >"$board/out" 2>&1 || code=$?
+    want_code=0
+    [ $drop = named ] || want_code=1
+    [ "$code" -eq $want_code ] || fail "code pages, $drop: exit code $code: $(cat "$board/out")"
+    [ "$(tr -d '\r' <"$board/chcp.log" 2>/dev/null | tr '\n' ' ')" = "chcp 1252 chcp 437 " ] ||
+      fail "code pages, $drop: the console's code page was changed so: $(cat "$board/chcp.log" 2>/dev/null)"
+  done
+  rm "$board/CHCP.CMD"
 
   # A log that cannot be opened: TX_VIEW's report in the error file.
   rm "$logs/UPLOADS.LOG"

@@ -79,24 +79,4 @@ else
   cmp -s UP.LOG UP.ORIG || fail "the log changed"
   [ ! -e TMP.LOG ] || fail "the half-written copy is left"
 fi
-
-# Names and file names typed in code page 437 (Wine hands the program its
-# terminal's UTF-8 words as UTF-16, as Windows hands over what was typed at
-# a console or read by a batch file): the run gets their bytes as the
-# console's code page has them, and file names open the files they name.
-# A name with letters of code page 437 that the ANSI one lacks (Sigma).
-name437=$(printf 'J\344rgen \216\231\341 M\201ller')
-name_typed=$(printf '%s' "$name437" | iconv -f CP437 -t UTF-8)
-printf '01-Jan-93 12:00 C:\\F\\A.ZIP - %s\r\n01-Jan-93 12:00 C:\\F\\B.ZIP - Bob\r\n' "$name437" >N.LOG
-rm -f TX_VIEW.ASC
-LC_ALL=C.UTF-8 "$wine" "$view" . N.LOG NUL $name_typed >out 2>&1 || fail "TX_VIEW.EXE with a code page 437 name: exit code $?: $(cat out)"
-grep -qaF "statistics on user : $name437" TX_VIEW.ASC || fail "the page does not name the user byte for byte: $(grep -a statistics TX_VIEW.ASC | od -c)"
-grep -qaF "A.ZIP" TX_VIEW.ASC || fail "the user's line is not on the page"
-file437=$(printf '\344 \216.LOG' | iconv -f CP437 -t UTF-8)
-cp N.LOG "$file437"
-LC_ALL=C.UTF-8 "$wine" "$clean" "$file437" >out 2>&1 || fail "TX_CLEAN.EXE on a file named in code page 437: exit code $?: $(cat out)"
-grep -qaF "A.ZIP - $name437" "$file437" && ! grep -qaF 'C:\F' "$file437" ||
-  fail "TX_CLEAN.EXE did not clean the file named in code page 437: $(od -c "$file437" | head)"
-grep -qaF "Stripping paths from $(printf '\344 \216.LOG')" out || fail "the console does not name the file in code page 437: $(od -c out)"
-
 echo "console behaves"

@@ -40,6 +40,23 @@ if defined NOT_A_NUMBER (
   >> "%ERRORS%" echo node %NODE% is no number
   exit /b 1
 )
+rem cmd reads a file, and writes one, in the console's code page (the OEM
+rem one: 437 on an English Windows), while TX_VIEW.EXE, as any Windows
+rem program, takes its arguments in the ANSI one (1252): between the two a
+rem name's letters past 127 would change. So the drop file is read, and the
+rem name written into ERRORS, in the ANSI code page, and the console gets
+rem its own back before the end. Where either cannot be told (no console,
+rem or Wine's cmd, which reads a file's bytes as Latin-1 whatever the code
+rem page), or the ANSI one is UTF-8, nothing changes.
+set "TXCP_="
+set "TXACP_="
+for /f "tokens=2 delims=:" %%C in ('chcp 2^>nul') do for /f "tokens=1 delims=. " %%D in ("%%C") do set "TXCP_=%%D"
+for /f "tokens=3" %%C in ('reg query "HKLM\SYSTEM\CurrentControlSet\Control\Nls\CodePage" /v ACP 2^>nul') do set "TXACP_=%%C"
+if defined TXCP_ set "TXCP_=%TXCP_: =%"
+if "%TXCP_%"=="0" set "TXCP_="
+if "%TXACP_%"=="65001" set "TXACP_="
+if not defined TXCP_ set "TXACP_="
+if defined TXACP_ call chcp %TXACP_% >nul 2>&1
 set "TXNAME_="
 set "TXFIRST_="
 set "TXLAST_="
@@ -57,11 +74,13 @@ if not defined NODE set "TXNAME_="
 if not defined TXNAME_ (
   >> "%ERRORS%" echo %DATE% %TIME% node %NODE% user  exit 1
   >> "%ERRORS%" echo no name in the drop file %DROP%, or no node given
+  if defined TXACP_ call chcp %TXCP_% >nul 2>&1
   exit /b 1
 )
 for /f "tokens=1* delims==" %%A in ('set TXNAME_') do "%BIN%\TX_VIEW.EXE" "%OUT%" "%LOGS%\UPLOADS.LOG" "%LOGS%\DOWNLOAD.LOG" %%B > "%OUT%\TX_VIEW.OUT" 2>&1
 set "CODE=%ERRORLEVEL%"
 for /f "tokens=1* delims==" %%A in ('set TXNAME_') do >> "%ERRORS%" echo %DATE% %TIME% node %NODE% user %%B exit %CODE%
+if defined TXACP_ call chcp %TXCP_% >nul 2>&1
 if not "%CODE%"=="0" for /f "usebackq delims=" %%L in ("%OUT%\TX_VIEW.OUT") do (
   set "TXLINE_=%%L"
   call :report_line >> "%ERRORS%"
