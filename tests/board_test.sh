@@ -776,6 +776,36 @@ CASES
   tr -d '\r' <"$errors" | grep -qF 'node 1\..\..\OUTSIDE is no number' ||
     fail "a node that is no number: the error file says: $(cat "$errors")"
 
+  # A name with no letter in it (a line read from the wrong place), a drop
+  # file that is not there or is a directory, and a node's text directory
+  # that is missing: no page, exit code 1, the reason in the error file,
+  # nothing shown to the caller, no file of the run's left beside the logs.
+  mkdir -p "$board/DROPDIR"
+  rm -rf "$board/txt/NODE3"
+  while IFS='|' read -r node drop name reason; do
+    case=$node-$drop-$name
+    [ -z "$name" ] || door_sys "$board/$drop" "$node" "$name" GR crlf
+    : >"$errors"
+    code=0
+    (cd "$board" && "$wine" cmd /c TX_DOOR.CMD "$node" "$(winpath "$board/$drop")") >"$board/out" 2>&1 || code=$?
+    [ "$code" -eq 1 ] || fail "$case: exit code $code, not 1: $(cat "$errors")"
+    [ ! -s "$board/out" ] || fail "$case: the caller was shown: $(cat "$board/out")"
+    [ ! -e "$board/txt/NODE$node/TX_VIEW.ASC" ] || fail "$case: a page was written"
+    head -n 1 "$errors" | tr -d '\r' | grep -q " node $node user .*exit 1\$" ||
+      fail "$case: the error file's first line: $(cat "$errors")"
+    tr -d '\r' <"$errors" | grep -qF "$reason" || fail "$case: the error file does not say \"$reason\": $(cat "$errors")"
+    ls "$logs" | grep -q '^TX_VIEW[0-9]*\.\(OUT\|ENT\)$' && fail "$case: the run's own files are left: $(ls "$logs")"
+    [ -d "$board/$drop" ] || rm -f "$board/$drop"
+  done <<CASES
+1|DOOR.SYS|94|has no letter in it
+1|DOOR.SYS|-|has no letter in it
+1|DOOR.SYS|1.5 / 2|has no letter in it
+1|NONE.SYS||no name in the drop file
+1|DROPDIR||no name in the drop file
+3|DOOR.SYS|Al Vorquist|Could not write to $(winpath "$board/txt/NODE3")
+CASES
+  mkdir "$board/txt/NODE3"
+
   # Hostile names: nothing runs, TX_VIEW gets the name as the C runtime
   # reads it. (High bytes go through cmd's code page and the C runtime's:
   # TX_DOOR.CMD makes them one on Windows, but Wine's cmd reads a file's

@@ -9,9 +9,10 @@ rem node's old pages are removed first, so that a failed run never shows
 rem the last caller's. Nothing TX_VIEW says reaches the caller: ERRORS gets
 rem one line a run (date, node, user, exit code) and, only when the run
 rem failed, TX_VIEW's own text after it, a line of it a line. The exit code
-rem is TX_VIEW's, or 1 when the drop file gives no name, no node is given,
-rem or the node is no number (which would name another directory than a
-rem node's).
+rem is TX_VIEW's, or 1 when the drop file gives no name or one with no
+rem letter in it, no node is given, or the node is no number (which would
+rem name another directory than a node's). While it runs, TX_VIEWn.OUT and
+rem TX_VIEWn.ENT (n the node) stand beside the logs.
 rem
 rem The caller chose the name: no byte of it may change what a command here
 rem does. Delayed expansion stays off, so that nothing in a value is ever
@@ -60,33 +61,73 @@ if defined TXACP_ call chcp %TXACP_% >nul 2>&1
 set "TXNAME_="
 set "TXFIRST_="
 set "TXLAST_="
-if /i "%~x2"==".DEF" (
-  call :line 7 TXFIRST_
-  call :line 8 TXLAST_
-) else (
-  call :line 10 TXNAME_
-)
+rem A drop file that is not there, or is a directory, gives no name.
+set "TXDROP_="
+if defined DROP if exist "%DROP%" if not exist "%DROP%\*" set "TXDROP_=1"
+if not defined TXDROP_ goto :read
+if /i "%~x2"==".DEF" goto :read_dorinfo
+call :line 10 TXNAME_
+goto :read
+:read_dorinfo
+call :line 7 TXFIRST_
+call :line 8 TXLAST_
+:read
 if defined TXFIRST_ for /f "tokens=1* delims==" %%A in ('set TXFIRST_') do set "TXNAME_=%%B"
 if defined TXFIRST_ if defined TXLAST_ for /f "tokens=1* delims==" %%A in ('set TXFIRST_') do for /f "tokens=1* delims==" %%C in ('set TXLAST_') do set "TXNAME_=%%B %%D"
 set "OUT=%TXT%\NODE%NODE%"
 if defined NODE del /q "%OUT%\TX_VIEW.ANS" "%OUT%\TX_VIEW.ASC" 2>nul
 if not defined NODE set "TXNAME_="
+rem What TX_VIEW says, and the run's entry for ERRORS, go into files of the
+rem node's own beside the logs, a directory that is there whenever TX_VIEW
+rem can run (a missing text directory is TX_VIEW's to report). The entry
+rem goes into ERRORS at once, so that runs ending at the same moment on
+rem other nodes do not come between its lines.
+set "SAID=%LOGS%\TX_VIEW%NODE%.OUT"
+set "ENTRY=%LOGS%\TX_VIEW%NODE%.ENT"
+rem TX_VIEW takes the name's words: one of blanks only is none, and one with
+rem no letter in it (only digits, blanks and signs: a line read from the
+rem wrong place) is no one's. In the listing SET makes of the variable,
+rem "TXNAME_=" and the name, any byte but those makes FOR /F find a token
+rem after the variable's own name (a FOR /F inside another would take the
+rem outer one's delimiters in Wine's cmd, hence the file).
+set "TXLETTER_="
+if defined TXNAME_ set TXNAME_> "%SAID%"
+if defined TXNAME_ for /f "usebackq tokens=2 delims=0123456789-.,;:!?'()[]{}<>/\|+*=_~@#$%%&^` " %%C in ("%SAID%") do set "TXLETTER_=1"
 if not defined TXNAME_ (
-  >> "%ERRORS%" echo %DATE% %TIME% node %NODE% user  exit 1
-  >> "%ERRORS%" echo no name in the drop file %DROP%, or no node given
-  if defined TXACP_ call chcp %TXCP_% >nul 2>&1
-  exit /b 1
+  > "%ENTRY%" echo %DATE% %TIME% node %NODE% user  exit 1
+  >> "%ENTRY%" echo no name in the drop file %DROP%, or no node given
+  goto :done_no_run
 )
-for /f "tokens=1* delims==" %%A in ('set TXNAME_') do "%BIN%\TX_VIEW.EXE" "%OUT%" "%LOGS%\UPLOADS.LOG" "%LOGS%\DOWNLOAD.LOG" %%B > "%OUT%\TX_VIEW.OUT" 2>&1
+if not defined TXLETTER_ (
+  for /f "tokens=1* delims==" %%A in ('set TXNAME_') do > "%ENTRY%" echo %DATE% %TIME% node %NODE% user %%B exit 1
+  >> "%ENTRY%" echo the name in the drop file %DROP% has no letter in it
+  goto :done_no_run
+)
+rem The exit code stands at 255 until TX_VIEW gives its own: a run that
+rem never started (its text could not be kept) is a failure.
+call :exit_code 255
+for /f "tokens=1* delims==" %%A in ('set TXNAME_') do "%BIN%\TX_VIEW.EXE" "%OUT%" "%LOGS%\UPLOADS.LOG" "%LOGS%\DOWNLOAD.LOG" %%B > "%SAID%" 2>&1
 set "CODE=%ERRORLEVEL%"
-for /f "tokens=1* delims==" %%A in ('set TXNAME_') do >> "%ERRORS%" echo %DATE% %TIME% node %NODE% user %%B exit %CODE%
-if defined TXACP_ call chcp %TXCP_% >nul 2>&1
-if not "%CODE%"=="0" for /f "usebackq delims=" %%L in ("%OUT%\TX_VIEW.OUT") do (
+for /f "tokens=1* delims==" %%A in ('set TXNAME_') do > "%ENTRY%" echo %DATE% %TIME% node %NODE% user %%B exit %CODE%
+if not "%CODE%"=="0" if exist "%SAID%" for /f "usebackq delims=" %%L in ("%SAID%") do (
   set "TXLINE_=%%L"
-  call :report_line >> "%ERRORS%"
+  call :report_line >> "%ENTRY%"
 )
-del /q "%OUT%\TX_VIEW.OUT" 2>nul
+del /q "%SAID%" 2>nul
+if defined TXACP_ call chcp %TXCP_% >nul 2>&1
+type "%ENTRY%" >> "%ERRORS%"
+del /q "%ENTRY%" 2>nul
 exit /b %CODE%
+
+:done_no_run
+del /q "%SAID%" 2>nul
+if defined TXACP_ call chcp %TXCP_% >nul 2>&1
+type "%ENTRY%" >> "%ERRORS%"
+del /q "%ENTRY%" 2>nul
+exit /b 1
+
+:exit_code
+exit /b %1
 
 rem A line of TX_VIEW's text in TXLINE_, written as it is, or as two lines
 rem where a message follows "Scanning FILE" on its line ("Could not ...",
