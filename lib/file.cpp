@@ -3,7 +3,6 @@
 #include "file.h"
 
 #include <algorithm>
-#include <cstring>
 #include <string>
 
 #include "per_system.h"
@@ -29,21 +28,6 @@ void add_named_file(std::vector<FileInfo>& ids, const std::string& path) {
   FileInfo id;
   if (path_info(path, id)) ids.push_back(id);
   if (target_info(path, id)) ids.push_back(id);
-}
-
-bool begins_like(Handle file, std::uint64_t size, Handle like) {
-  if (size == 0) return true;
-  if (like == kNoHandle) return false;
-  static char mine[64 * 1024];
-  static char theirs[sizeof mine];
-  for (std::uint64_t at = 0; at < size;) {
-    const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(size - at, sizeof mine));
-    if (!read_exactly_at(file, mine, n, at) || !read_exactly_at(like, theirs, n, at) ||
-        std::memcmp(mine, theirs, n) != 0)
-      return false;
-    at += n;
-  }
-  return true;
 }
 
 }  // namespace tx

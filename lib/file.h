@@ -2,7 +2,9 @@
 // implementation per system (file_posix.cpp, file_win32.cpp), with what the
 // systems share in file.cpp. What only TX_CLEAN's rewrite needs (attributes,
 // locks, leases) is TX_CLEAN's own (stripper/log_place.h, copy_system.h,
-// guards.h, clocks.h). Functions named for an expected failure return a
+// guards.h, clocks.h), and what only temporary files need (their create,
+// their marks, the sweep's look at left-overs) is temp_file.cpp's own
+// (temp_file_system.h). Functions named for an expected failure return a
 // failure value; every other failure ends the run with the run-time error
 // report for the site given (run_error.h).
 #pragma once
@@ -91,14 +93,9 @@ bool is_one_of(const FileInfo& id, const std::vector<FileInfo>& ids);
 // leads to: the files a run was given by that name.
 void add_named_file(std::vector<FileInfo>& ids, const std::string& path);
 
-// Who may read a file made new: only its owner, or anyone the system's
-// defaults allow.
+// Who may read a file made new (create_temp_file, temp_file.h): only its
+// owner, or anyone the system's defaults allow.
 enum class Readers { kOwnerOnly, kShared };
-
-// Creates path as a new, empty file, open for reading and writing, readable
-// as readers says: never opens an existing file or follows a link.
-// kNoHandle when that fails.
-Handle create_new_file(const std::string& path, Readers readers = Readers::kOwnerOnly);
 
 // Puts from in the place of the entry to, whatever that is (a file, a link,
 // a FIFO), in one atomic step and without following it. Where the system
@@ -115,37 +112,12 @@ Replaced replace_entry(const std::string& from, const std::string& to);
 // that fails.
 bool remove_file(const std::string& path);
 
-// The names of the entries in directory dir; none when it cannot be read.
-std::vector<std::string> names_in_dir(const std::string& dir);
-
-// Marks a file this run made as in use for as long as the run has it open.
-void mark_in_use(Handle h);
-
-// Marks a new file as one of the programs' own temporary files, where the
-// file system keeps such a mark (an extended attribute; none on Windows);
-// unmark_temp takes the mark off the file at path before it gets a name of
-// its own. Neither fails: without the mark a file is only harder to tell.
-void mark_temp(Handle h);
+// Takes the mark of one of the programs' own temporary files (temp_file.h)
+// off the file at path before it gets a name of its own. It does not fail:
+// without the mark a file is only harder to tell.
 void unmark_temp(const std::string& path);
-// The attribute that is the mark, for a copy of a log's attributes to leave
-// out.
+// The attribute that is the mark, where the file system keeps one, for a
+// copy of a log's attributes to leave out.
 inline constexpr std::string_view kTempMarkName = "user.torvexal.temp";
-
-// Reads exactly n bytes at offset; false when the file has fewer there or
-// the read fails. For a look that must not stop the run.
-bool read_exactly_at(Handle h, char* buf, std::size_t n, std::uint64_t offset);
-
-// True when the first size bytes of like are the bytes of file, size long;
-// false when like is kNoHandle and size is not 0.
-bool begins_like(Handle file, std::uint64_t size, Handle like);
-
-// Removes path when it is a temporary file that a killed run left: a regular
-// file of this user's (of anyone's for root, whose runs give their copies
-// the log's owner), of one name, that no process has marked in use
-// (mark_in_use), that is none of the files given, and that can be told for
-// one of the programs' own: it bears their mark (mark_temp), or it holds
-// nothing but the first bytes of the file like (nothing at all when like is
-// kNoHandle), so that its removal loses nothing. False when it stays.
-bool remove_if_unused(const std::string& path, const std::vector<FileInfo>& given, Handle like);
 
 }  // namespace tx

@@ -12,6 +12,7 @@
 #include "file.h"
 #include "per_system.h"
 #include "run_error.h"
+#include "temp_file_system.h"
 
 namespace tx {
 namespace {
@@ -169,23 +170,35 @@ void mark_temp(Handle h) {
 
 void unmark_temp(const std::string& path) { (void)::lremovexattr(path.c_str(), kTempMark); }
 
-bool remove_if_unused(const std::string& path, const std::vector<FileInfo>& given, Handle like) {
+Handle open_for_look(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return false;
-  struct stat st {};
-  struct stat at_name {};
-  char mark = 0;
-  // Only what the lock shows unused and what tells itself for a temporary
-  // file, and only while the name still leads to the file locked.
-  const bool removed = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1 &&
-                       (st.st_uid == ::geteuid() || ::geteuid() == 0) &&
-                       !is_one_of(id_of(st), given) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
-                       (::fgetxattr(fd, kTempMark, &mark, 1) == 1 ||
-                        begins_like(fd, static_cast<std::uint64_t>(st.st_size), like)) &&
-                       ::lstat(path.c_str(), &at_name) == 0 && at_name.st_dev == st.st_dev &&
-                       at_name.st_ino == st.st_ino && ::unlink(path.c_str()) == 0;
-  ::close(fd);
-  return removed;
+  return fd < 0 ? kNoHandle : fd;
 }
+
+bool regular_file_info(Handle h, FileInfo& id) {
+  struct stat st {};
+  if (::fstat(static_cast<int>(h), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  id = id_of(st);
+  return true;
+}
+
+bool owner_may_be_a_run(const FileInfo& id) { return id.owner == ::geteuid() || ::geteuid() == 0; }
+
+// The lock mark_in_use holds, tried without waiting.
+bool unused_by_a_run(Handle h) { return ::flock(static_cast<int>(h), LOCK_EX | LOCK_NB) == 0; }
+
+bool bears_temp_mark(Handle h) {
+  char mark = 0;
+  return ::fgetxattr(static_cast<int>(h), kTempMark, &mark, 1) == 1;
+}
+
+bool remove_looked_at(Handle, const std::string& path, const FileInfo& id) {
+  // The name is removed, not the file: only while it still leads to the
+  // file looked at.
+  FileInfo at_name;
+  return path_info(path, at_name) && same_file(at_name, id) && ::unlink(path.c_str()) == 0;
+}
+
+void close_look(Handle h) { ::close(static_cast<int>(h)); }
 
 }  // namespace tx

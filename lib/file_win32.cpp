@@ -4,6 +4,7 @@
 #include "handle_win32.h"
 #include "per_system.h"
 #include "run_error.h"
+#include "temp_file_system.h"
 
 namespace tx {
 namespace {
@@ -191,22 +192,33 @@ void mark_in_use(Handle) {}
 void mark_temp(Handle) {}
 void unmark_temp(const std::string&) {}
 
-bool remove_if_unused(const std::string& path, const std::vector<FileInfo>& given, Handle like) {
+Handle open_for_look(const std::string& path) {
   // Opened without sharing, which fails while any other process has it open,
-  // and removed as this handle closes.
+  // and with the right to remove it by this handle.
   const HANDLE h = ::CreateFileA(path.c_str(), DELETE | GENERIC_READ, 0, nullptr, OPEN_EXISTING,
                                  FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return false;
-  FileInfo id;
-  FILE_DISPOSITION_INFO gone{TRUE};
-  const bool removed =
-      info_of(h, id) &&
-      (id.attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0 &&
-      id.links == 1 && !is_one_of(id, given) && begins_like(handle_from(h), id.size, like) &&
-      ::SetFileInformationByHandle(h, FileDispositionInfo, &gone, sizeof gone);
-  ::CloseHandle(h);
-  return removed;
+  return h == INVALID_HANDLE_VALUE ? kNoHandle : handle_from(h);
 }
+
+bool regular_file_info(Handle h, FileInfo& id) {
+  return info_of(handle_of(h), id) &&
+         (id.attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0;
+}
+
+bool owner_may_be_a_run(const FileInfo&) { return true; }
+
+bool unused_by_a_run(Handle) { return true; }
+
+bool bears_temp_mark(Handle) { return false; }
+
+bool remove_looked_at(Handle h, const std::string&, const FileInfo&) {
+  // Removed as this handle closes: it shares nothing, so no other program
+  // can have moved the file meanwhile.
+  FILE_DISPOSITION_INFO gone{TRUE};
+  return ::SetFileInformationByHandle(handle_of(h), FileDispositionInfo, &gone, sizeof gone) != 0;
+}
+
+void close_look(Handle h) { ::CloseHandle(handle_of(h)); }
 
 bool remove_file(const std::string& path) {
   if (::DeleteFileA(path.c_str())) return true;

@@ -50,9 +50,23 @@ void skip_rest(LineReader& s) {
   consume_line_end(b, at);
 }
 
+// Passes what stands between the reader and the next line start, reading on
+// as it needs; false when the log has ended.
 bool skip_to_line_start(LineReader& s) {
-  return reach_line_start(
-      s.b, [&] { fill(s); }, [&] { skip_rest(s); });
+  for (;;) {
+    switch (toward_line_start(s.b)) {
+      case ToLineStart::kThere:
+        return true;
+      case ToLineStart::kEnded:
+        return false;
+      case ToLineStart::kRead:
+        fill(s);
+        break;
+      case ToLineStart::kSkipRest:
+        skip_rest(s);
+        break;
+    }
+  }
 }
 
 // The whole buffer holds one line, without its end in sight.

@@ -61,13 +61,21 @@ inline bool fills_buffer(const LogBuffer& b, std::size_t start, std::uint64_t fi
   return b.end == b.cap && start < first_page;
 }
 
-// Skips what stands between the reader and the next line start: the LF of a
-// line end that a read cut off, and the rest of a line longer than the
-// buffer, which skip_rest passes over (as far as it is read). more reads on.
-// True once a line starts at pos with at least one byte buffered; false when
-// the log has ended.
-template <class More, class SkipRest>
-bool reach_line_start(LogBuffer& b, More&& more, SkipRest&& skip_rest) {
+// What a reader does next on its way to the next line start
+// (toward_line_start).
+enum class ToLineStart {
+  kThere,     // a line starts at pos, with at least one byte buffered
+  kEnded,     // the log has ended
+  kRead,      // all bytes buffered are passed: read on
+  kSkipRest,  // pos is inside the rest of a line longer than the buffer: skip it
+};
+
+// Takes the steps toward the next line start that need no reading: the LF
+// of a line end that a read cut off is passed. Returns what the reader must
+// do before it calls again (read on, or pass over the rest of a long line as
+// far as it is read), or that a line starts at pos, or that the log has
+// ended.
+inline ToLineStart toward_line_start(LogBuffer& b) {
   for (;;) {
     if (b.pos == b.end) {
       if (b.at_eof) {
@@ -75,10 +83,9 @@ bool reach_line_start(LogBuffer& b, More&& more, SkipRest&& skip_rest) {
         // the file may still grow by starts a line of its own.
         if (b.skipping) b.last_end = LineEnd::kNone;
         b.skipping = false;
-        return false;
+        return ToLineStart::kEnded;
       }
-      more();
-      continue;
+      return ToLineStart::kRead;
     }
     if (b.skip_lf) {
       b.skip_lf = false;
@@ -88,11 +95,8 @@ bool reach_line_start(LogBuffer& b, More&& more, SkipRest&& skip_rest) {
       }
       continue;
     }
-    if (b.skipping) {
-      skip_rest();
-      continue;
-    }
-    return true;
+    if (b.skipping) return ToLineStart::kSkipRest;
+    return ToLineStart::kThere;
   }
 }
 

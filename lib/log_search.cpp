@@ -119,6 +119,25 @@ void skip_rest(LogSearch& s) {
   consume_line_end(b, e);
 }
 
+// Passes what stands between the search and the next line start, reading on
+// as it needs; false when the log has ended.
+bool reach_line_start(LogSearch& s) {
+  for (;;) {
+    switch (toward_line_start(s.b)) {
+      case ToLineStart::kThere:
+        return true;
+      case ToLineStart::kEnded:
+        return false;
+      case ToLineStart::kRead:
+        fill(s);
+        break;
+      case ToLineStart::kSkipRest:
+        skip_rest(s);
+        break;
+    }
+  }
+}
+
 }  // namespace
 
 void attach_search(LogSearch& r, Handle h, char* buf, std::size_t cap) {
@@ -145,8 +164,7 @@ bool next_hit(LogSearch& s, const TextFinder& f, LogHit& hit) {
   LogBuffer& b = s.b;
   const std::size_t m = f.text.size();
   for (;;) {
-    if (!reach_line_start(
-            b, [&] { fill(s); }, [&] { skip_rest(s); })) {
+    if (!reach_line_start(s)) {
       unmap_window(s.window);
       return false;
     }

@@ -1,10 +1,13 @@
 #include "temp_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 #include "stop_files.h"
+#include "temp_file_system.h"
 
 namespace tx {
 namespace {
@@ -17,6 +20,45 @@ bool is_temp_name(std::string_view name, std::string_view stem) {
   for (char c : name.substr(stem.size(), 5))
     if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'))) return false;
   return true;
+}
+
+// True when the first size bytes of like are the bytes of file, size long;
+// false when like is kNoHandle and size is not 0.
+bool begins_like(Handle file, std::uint64_t size, Handle like) {
+  if (size == 0) return true;
+  if (like == kNoHandle) return false;
+  static char mine[64 * 1024];
+  static char theirs[sizeof mine];
+  for (std::uint64_t at = 0; at < size;) {
+    const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(size - at, sizeof mine));
+    if (!read_exactly_at(file, mine, n, at) || !read_exactly_at(like, theirs, n, at) ||
+        std::memcmp(mine, theirs, n) != 0)
+      return false;
+    at += n;
+  }
+  return true;
+}
+
+// Removes path when it is a temporary file that a killed run left: a regular
+// file of one name, of an owner that a run may have given it
+// (owner_may_be_a_run), that no process has marked in use (mark_in_use),
+// that is none of the files given, and that can be told for one of the
+// programs' own: it bears their mark (mark_temp), or it holds nothing but the
+// first bytes of the file like (nothing at all when like is kNoHandle), so
+// that its removal loses nothing. False when it stays. The steps go in this
+// order, each only once the one before it holds: the lock of the in-use
+// test is taken only on a file that may be a left-over, and its bytes are
+// read last.
+bool remove_if_unused(const std::string& path, const std::vector<FileInfo>& given, Handle like) {
+  const Handle h = open_for_look(path);
+  if (h == kNoHandle) return false;
+  FileInfo id;
+  const bool removed = regular_file_info(h, id) && id.links == 1 && owner_may_be_a_run(id) &&
+                       !is_one_of(id, given) && unused_by_a_run(h) &&
+                       (bears_temp_mark(h) || begins_like(h, id.size, like)) &&
+                       remove_looked_at(h, path, id);
+  close_look(h);
+  return removed;
 }
 
 void end_life(TempFile& t) {

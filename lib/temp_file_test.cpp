@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -100,6 +101,11 @@ TEST(TempFile, OneTooManyForTheStopListIsNotMade) {
   EXPECT_TRUE(remove_temp_file(again));
 }
 
+// What stands under a left-over's name: a file of its own, a second name of
+// a file (a hard link, beside its first name NAME.KEPT), a directory or a
+// FIFO.
+enum class Kind { kFile, kSecondName, kDirectory, kFifo };
+
 // What the sweep takes for a killed run's file, and what it leaves.
 TEST(TempFile, TheSweepRemovesOnlyWhatTellsItselfForALeftOver) {
   TempDir dir;
@@ -113,6 +119,7 @@ TEST(TempFile, TheSweepRemovesOnlyWhatTellsItselfForALeftOver) {
     bool in_use;
     bool removed;
     const char* why;
+    Kind kind = Kind::kFile;
   } cases[] = {
       {"TXC00001.TMP", "", false, false, false, true, "empty"},
       {"TXC00002.TMP", log_bytes.substr(0, 20), false, false, false, true, "the log's start"},
@@ -125,11 +132,35 @@ TEST(TempFile, TheSweepRemovesOnlyWhatTellsItselfForALeftOver) {
       {"TXC00009.TMP", "", true, false, true, false, "a living run's"},
       {"TXV0000A.TMP", "", false, false, false, false, "another program's stem"},
       {"TXC0000B.TMP.OLD", "", false, false, false, false, "another name"},
+      {"TXC0000C.TMP", "", false, false, false, false, "a file of two names", Kind::kSecondName},
+      {"TXC0000D.TMP", "", true, false, false, false, "a marked file of two names",
+       Kind::kSecondName},
+      {"TXC0000E.TMP", "", false, false, false, false, "a directory", Kind::kDirectory},
+      {"TXC0000F.TMP", "", false, false, false, false, "a FIFO", Kind::kFifo},
   };
   std::vector<FileInfo> given;
   std::vector<std::string> unmarked_here;
+  std::vector<std::string> not_made_here;
   for (const auto& c : cases) {
-    write_file(dir.file(c.name), c.bytes);
+    switch (c.kind) {
+      case Kind::kFile:
+        write_file(dir.file(c.name), c.bytes);
+        break;
+      case Kind::kSecondName:
+        write_file(dir.file(std::string(c.name) + ".KEPT"), c.bytes);
+        std::filesystem::create_hard_link(dir.file(std::string(c.name) + ".KEPT"),
+                                          dir.file(c.name));
+        break;
+      case Kind::kDirectory:
+        std::filesystem::create_directory(dir.file(c.name));
+        break;
+      case Kind::kFifo:
+        if (!txtest::make_fifo(dir.file(c.name))) {
+          ASSERT_FALSE(txtest::is_posix()) << "no FIFO made: " << c.name;
+          not_made_here.push_back(c.name);
+        }
+        break;
+    }
     if (c.mark && !mark_as_temp(dir.file(c.name))) unmarked_here.push_back(c.name);
     if (c.given) add_named_file(given, dir.file(c.name));
   }
@@ -144,6 +175,8 @@ TEST(TempFile, TheSweepRemovesOnlyWhatTellsItselfForALeftOver) {
   remove_left_over(dir.path(), "TXC", given, log);
   close_file(log, kSite);
   for (const auto& c : cases) {
+    if (std::find(not_made_here.begin(), not_made_here.end(), c.name) != not_made_here.end())
+      continue;
     bool removed = c.removed;
     // Where no mark can be kept, a marked file of other bytes is no copy.
     for (const std::string& n : unmarked_here)

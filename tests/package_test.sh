@@ -12,8 +12,9 @@
 # gzipped manual pages for every name of the programs and the board's
 # example files, have an extended description in lines of at most 80
 # characters, and pass lintian (where it is installed) with no error and no
-# warning. HARDENED "yes" says the programs must be built with Debian's
-# usual hardening (bind-now, read-only relocations, checked calls). A build
+# warning. HARDENED, when not "no", names the compiler (CMake's id: GNU,
+# Clang) that built the programs with Debian's usual hardening (bind-now,
+# read-only relocations, stack protection, checked calls). A build
 # for another processor names the launcher that runs its programs here
 # (qemu-user, or the target's dynamic loader) and the root of its cross
 # libraries. zip: the Windows .zip, with its files at the top in Windows'
@@ -130,13 +131,33 @@ deb)
   long=$(dpkg-deb -f "$deb" Description | awk 'length > 80')
   [ -z "$long" ] || fail "description lines longer than 80 characters: $long"
   [ "$(dpkg-deb -f "$deb" Description | wc -l)" -gt 1 ] || fail "no extended description"
-  if [ "$hardened" = yes ]; then
+  if [ "$hardened" != no ]; then
+    # _FORTIFY_SOURCE leaves a checked call (__memmove_chk, __snprintf_chk)
+    # only where the size of the buffer written is known and the length is
+    # not, and which calls it checks is the compiler's. g++ checks the
+    # snprintf into a buffer of known size that both programs make their
+    # run-time error report with, so each program must show checked calls.
+    # With clang, glibc's headers check no snprintf in C++ (they need a
+    # builtin only g++ has), only calls such as memcpy and memmove, and
+    # after link-time inlining clang 14 leaves one of those checked in
+    # TX_CLEAN but none in TX_VIEW against libstdc++ (against libc++ in
+    # both): there the two programs together must show checked calls.
+    case $hardened in
+    GNU | Clang) ;;
+    *) fail "hardening by a compiler whose checked calls are not known here: $hardened" ;;
+    esac
+    checked=
     for p in TX_VIEW TX_CLEAN; do
       readelf -lW "$usr/bin/$p" | grep -q GNU_RELRO || fail "$p: no read-only relocations (relro)"
       readelf -d "$usr/bin/$p" | grep -q 'FLAGS.*BIND_NOW' || fail "$p: not bound at load time (bind-now)"
       objdump -T "$usr/bin/$p" | grep -q '__stack_chk_fail' || fail "$p: no stack protection"
-      objdump -T "$usr/bin/$p" | grep -Eq '__[a-z0-9_]+_chk( |$)' || fail "$p: no checked C library calls"
+      if objdump -T "$usr/bin/$p" | grep -Eq '__[a-z0-9_]+_chk( |$)'; then
+        checked=yes
+      elif [ "$hardened" = GNU ]; then
+        fail "$p: no checked C library calls"
+      fi
     done
+    [ -n "$checked" ] || fail "no checked C library calls in either program"
   fi
   if command -v lintian >/dev/null; then
     # What lintian says below an error or a warning (information, pedantic
