@@ -18,8 +18,15 @@
 # And on two different 1 MiB logs, against grep -F and ripgrep. Then every
 # profile once more on one processor core (TX_VIEW is one thread; the core
 # is TX_BENCH_CORE, or the last one): TX_VIEW and ripgrep both confined to
-# it with taskset, beside the floor of any scan on that core, a program that
-# maps both logs and reads every byte once (bench/floor.cpp).
+# it with taskset, beside the floor of any scan on that core, the lower of
+# two programs that read every byte of both logs once (bench/floor.cpp):
+# one maps each log and gives its pages back behind the reads, the other
+# reads it into one reused buffer. On one core there is one more profile:
+#   small   the rare logs copied 4 KiB at a time, which the system then
+#           keeps in small pages, as it keeps a log a door appends to.
+# The 1 GiB logs are put in the page cache as the system reads a file in
+# (in large pages) before they are timed: each is dropped from it and read
+# again; the small-page copies are made afresh.
 #
 # Then the cost of the release build's hardening: the programs as built
 # (hardened) against the same sources built without it (-DTX_HARDEN=OFF, in
@@ -60,6 +67,18 @@ gen log1m 1M 2 ""; gen log1m_b 1M 6 ""
 for log in rare1g rare1g_b unlike1g unlike1g_b alike1g alike1g_b; do
   echo "$log: $(wc -c < $log) bytes, $(wc -l < $log) lines, $(LC_ALL=C grep -c -F "$name" $log) naming $name"
 done
+# The logs as the system reads a file in, in large pages of its page cache
+# (a log just written may be kept in pages of any size), and the small-page
+# copies, written 4 KiB at a time.
+for log in rare1g rare1g_b unlike1g unlike1g_b alike1g alike1g_b; do
+  sync "$log"
+  dd if="$log" iflag=nocache count=0 status=none
+  cat "$log" > /dev/null
+done
+for log in rare1g rare1g_b; do
+  dd if="$log" of="small_$log" bs=4k status=none
+  sync "small_$log"
+done
 
 # One profile: TX_VIEW over logs A and B against one call of each searcher
 # over both, its output to a file as TX_VIEW's is.
@@ -79,7 +98,8 @@ core_profile() {
   hyperfine -N --warmup 2 --runs "$4" --export-csv "$1-core.csv" \
     --command-name TX_VIEW "$one $bin/viewer/TX_VIEW txt $2 $3 $name" \
     --command-name "rg" "$one sh -c 'rg -F \"$name\" $2 $3 > out1'" \
-    --command-name "floor" "$one $bin/bench/scan_floor $2 $3"
+    --command-name "floor" "$one $bin/bench/scan_floor $2 $3" \
+    --command-name "floor (read)" "$one $bin/bench/scan_floor --read $2 $3"
 }
 for profile in "rare rare1g rare1g_b $runs" "unlike unlike1g unlike1g_b $runs" \
                "alike alike1g alike1g_b $runs" "view1m log1m log1m_b $((runs * 6))"; do
@@ -88,6 +108,7 @@ for profile in "rare rare1g rare1g_b $runs" "unlike unlike1g unlike1g_b $runs" \
   # shellcheck disable=SC2086
   core_profile $profile
 done
+core_profile small small_rare1g small_rare1g_b "$runs"
 
 # TX_CLEAN rewrites its log, so each run gets a fresh copy, already on disk.
 clean="$bin/stripper/TX_CLEAN copy.log"
@@ -141,17 +162,19 @@ for profile in rare unlike alike view1m; do
     "| rg -j1 $(median $profile.csv "rg -j1") | grep -F $(median $profile.csv "grep -F")"
   awk -v p="$profile" -v v="$(median $profile.csv TX_VIEW)" -v r="$(median $profile.csv rg)" \
       -v r1="$(median $profile.csv "rg -j1")" -v g="$(median $profile.csv "grep -F")" 'BEGIN {
-    printf "TX_VIEW / rg, %-6s = %.2f   (goal at most 1.0)   / rg -j1 = %.2f   / grep -F = %.2f\n",
-           p, v / r, v / r1, v / g
+    printf "TX_VIEW / rg, %-6s = %.2f   / rg -j1 = %.2f   / grep -F = %.2f%s\n",
+           p, v / r, v / r1, v / g, p == "view1m" ? "   (goal at most 0.6)" : ""
   }'
 done
-for profile in rare unlike alike view1m; do
+for profile in rare unlike alike view1m small; do
   v=$(median $profile-core.csv TX_VIEW); r=$(median $profile-core.csv rg)
-  f=$(median $profile-core.csv floor)
-  echo "medians (s), one core ($core), TX_VIEW $profile: TX_VIEW $v | rg $r | floor $f"
-  awk -v p="$profile" -v v="$v" -v r="$r" -v f="$f" 'BEGIN {
+  fm=$(median $profile-core.csv floor); fr=$(median $profile-core.csv "floor (read)")
+  echo "medians (s), one core ($core), TX_VIEW $profile: TX_VIEW $v | rg $r | floor: mapped $fm, read $fr"
+  awk -v p="$profile" -v v="$v" -v r="$r" -v fm="$fm" -v fr="$fr" 'BEGIN {
+    f = fm < fr ? fm : fr
+    goal = p == "rare" ? "   (goal at most 1.10)" : (p == "small" ? "   (goal at most 1.15)" : "")
     printf "one core: TX_VIEW / rg, %-6s = %.2f   (goal at most 0.85)   TX_VIEW / floor = %.2f%s\n",
-           p, v / r, v / f, p == "rare" ? "   (goal at most 1.15)" : ""
+           p, v / r, v / f, goal
   }'
 done
 echo "medians (s): TX_CLEAN $c | cp + sync $p | sed on 100 MiB $s"
@@ -179,7 +202,7 @@ if [ "$memory" = yes ]; then
     vk=$(/usr/bin/time -f %M "$bin/viewer/TX_VIEW" txt "$log" "$log" $name 2>&1 >/dev/null | tail -n 1)
     cp "$log" mem.copy
     ck=$(/usr/bin/time -f %M "$bin/stripper/TX_CLEAN" mem.copy 2>&1 >/dev/null | tail -n 1)
-    echo "peak resident memory on $log: TX_VIEW $vk KiB, TX_CLEAN $ck KiB"
+    echo "peak resident memory on $log: TX_VIEW $vk KiB, TX_CLEAN $ck KiB   (goal at most 16384 KiB)"
   done
   rm -f mem.copy
 fi

@@ -36,6 +36,9 @@ bool is_device(Handle h);
 // Reads up to n bytes; 0 at the end of the file.
 std::size_t read_some(Handle h, char* buf, std::size_t n, Site site);
 
+// Moves the file position to offset, for the reads that follow.
+void seek_file(Handle h, std::uint64_t offset, Site site);
+
 // Reads up to n bytes at offset without moving the file position.
 std::size_t read_at(Handle h, char* buf, std::size_t n, std::uint64_t offset, Site site);
 

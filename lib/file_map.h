@@ -17,6 +17,15 @@ namespace tx {
 struct MapWindow {
   const char* data = nullptr;
   std::size_t size = 0;
+  // What the system mapped, which may reach past the window's bytes on
+  // either side.
+  void* mapped = nullptr;
+  std::size_t mapped_size = 0;
+  // The system keeps the window's bytes in small pages and maps them a few
+  // at a time, with a fault for each few: as a log that was written a line
+  // or a block at a time is kept. Such a log is read faster than mapped.
+  // False where the system does not tell.
+  bool small_pages = false;
 };
 
 // Window offsets are multiples of this.

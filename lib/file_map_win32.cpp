@@ -27,12 +27,14 @@ bool map_window(Handle h, std::uint64_t offset, std::size_t size, MapWindow& w) 
   if (p == nullptr) return false;
   w.data = static_cast<const char*>(p);
   w.size = size;
+  w.mapped = p;
+  w.mapped_size = size;
   return true;
 }
 
 void unmap_window(MapWindow& w) {
   if (w.data == nullptr) return;
-  ::UnmapViewOfFile(w.data);
+  ::UnmapViewOfFile(w.mapped);
   w = MapWindow{};
 }
 

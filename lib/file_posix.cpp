@@ -64,6 +64,10 @@ std::size_t read_some(Handle h, char* buf, std::size_t n, Site site) {
   }
 }
 
+void seek_file(Handle h, std::uint64_t offset, Site site) {
+  if (::lseek(static_cast<int>(h), static_cast<off_t>(offset), SEEK_SET) < 0) io_error(site);
+}
+
 std::size_t read_at(Handle h, char* buf, std::size_t n, std::uint64_t offset, Site site) {
   for (;;) {
     const ssize_t r = ::pread(static_cast<int>(h), buf, n, static_cast<off_t>(offset));

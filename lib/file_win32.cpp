@@ -63,6 +63,12 @@ std::size_t read_some(Handle h, char* buf, std::size_t n, Site site) {
   return got;
 }
 
+void seek_file(Handle h, std::uint64_t offset, Site site) {
+  LARGE_INTEGER position{};
+  position.QuadPart = static_cast<LONGLONG>(offset);
+  if (!::SetFilePointerEx(handle_of(h), position, nullptr, FILE_BEGIN)) io_error(site);
+}
+
 std::size_t read_at(Handle h, char* buf, std::size_t n, std::uint64_t offset, Site site) {
   // A read at an offset moves the position of a file opened for plain reads,
   // so the position is put back afterwards.

@@ -11,6 +11,30 @@
 namespace tx {
 namespace {
 
+// The window just mapped, in small pages or not.
+void count_small_window(LogSearch& s) {
+  s.small_windows = s.window.small_pages ? s.small_windows + 1 : 0;
+}
+
+// The log is read into the caller's buffer from pos on, at least four times
+// read_after windows' worth of it. The places from pos on are searched
+// again: none of them stopped the search, so they are passed again as they
+// were.
+void read_from_pos(LogSearch& s) {
+  LogBuffer& b = s.b;
+  const std::uint64_t keep = b.buf_offset + b.pos;
+  unmap_window(s.window);
+  s.mapped = false;
+  s.read_since = 0;
+  seek_file(b.file, keep, kReadLog);
+  b.buf = s.read_buf;
+  b.cap = s.read_cap;
+  b.buf_offset = keep;
+  b.pos = 0;
+  b.end = 0;
+  s.scanned = 0;
+}
+
 // The next window of a mapped log: from the page that holds pos, with the
 // file's size looked at again when the last window reached it.
 void map_more(LogSearch& s) {
@@ -26,16 +50,19 @@ void map_more(LogSearch& s) {
     s.file_size = size;
   }
   const std::uint64_t start = keep - keep % map_alignment();
-  const auto size = static_cast<std::size_t>(std::min<std::uint64_t>(b.cap, s.file_size - start));
+  const auto size =
+      static_cast<std::size_t>(std::min<std::uint64_t>(s.window_cap, s.file_size - start));
   const std::uint64_t scanned = b.buf_offset + s.scanned;
   unmap_window(s.window);
   if (!map_window(b.file, start, size, s.window)) io_error(kReadLog);
   // Only ever read through buf.
   b.buf = const_cast<char*>(s.window.data);
+  b.cap = s.window_cap;
   b.buf_offset = start;
   b.pos = static_cast<std::size_t>(keep - start);
   b.end = size;
   s.scanned = static_cast<std::size_t>(std::max(scanned, keep) - start);
+  count_small_window(s);
 }
 
 // Reads on, or maps the next window. The bytes read are not searched for a
@@ -43,7 +70,19 @@ void map_more(LogSearch& s) {
 void fill(LogSearch& s) {
   LogBuffer& b = s.b;
   if (b.at_eof) return;
-  if (s.mapped) {
+  if (s.mapped && s.read_after != 0 && s.small_windows >= s.read_after) read_from_pos(s);
+  if (!s.mapped && s.read_after != 0 && s.read_since >= 4 * s.read_after * s.window_cap) {
+    // The next window looks again: in small pages, it is given back and the
+    // log is read on.
+    s.mapped = true;
+    map_more(s);
+    if (s.window.data == nullptr) {
+      s.mapped = false;  // the log has ended
+      return;
+    }
+    if (!s.window.small_pages) return;
+    read_from_pos(s);
+  } else if (s.mapped) {
     map_more(s);
     return;
   }
@@ -52,6 +91,7 @@ void fill(LogSearch& s) {
   const std::size_t n = read_some(b.file, b.buf + b.end, b.cap - b.end, kReadLog);
   if (n == 0) b.at_eof = true;
   b.end += n;
+  s.read_since += n;
 }
 
 // True when no more of the line that starts at start fits in the buffer.
@@ -145,7 +185,7 @@ void attach_search(LogSearch& r, Handle h, char* buf, std::size_t cap) {
   r.b = buffer_over(h, buf, cap);
 }
 
-void map_search(LogSearch& s, std::size_t window) {
+void map_search(LogSearch& s, std::size_t window, unsigned read_after) {
   LogBuffer& b = s.b;
   std::uint64_t size = 0;
   if (!mappable_size(b.file, size) || size == 0 || b.end != 0) return;
@@ -155,6 +195,11 @@ void map_search(LogSearch& s, std::size_t window) {
   if (!map_window(b.file, 0, first, s.window)) return;
   s.mapped = true;
   s.file_size = size;
+  s.read_buf = b.buf;
+  s.read_cap = b.cap;
+  s.window_cap = window;
+  s.read_after = read_after;
+  count_small_window(s);
   b.buf = const_cast<char*>(s.window.data);
   b.cap = window;
   b.end = first;

@@ -159,6 +159,56 @@ __attribute__((target("avx2"))) inline __m256i avx2_pair(const TextFinder& f, co
   return _mm256_and_si256(_mm256_cmpeq_epi8(b, v1), _mm256_cmpeq_epi8(avx2_load(at + f.at2), v2));
 }
 
+// How far ahead of its places a step asks for the bytes, one cache line of
+// 64 bytes after the other: they come in while the places before them are
+// tried, and across the page boundaries where the processor's own
+// prefetching stops. On two cached 1 GiB logs with few hits, 1536 bytes
+// ahead took a sixth less time than none, 1024 and 2048 nearly as much
+// less; one line a step, or two 512 bytes ahead, no less than none, and
+// 4096 bytes ahead more.
+constexpr std::size_t kPrefetchAhead = 1536;
+
+// The place of the 32 from at that ends the scan, or 32.
+template <bool first_at_0>
+__attribute__((target("avx2"))) inline unsigned avx2_settle32(const TextFinder& f, const char* at,
+                                                              __m256i vstop, __m256i v1,
+                                                              __m256i v2) {
+  const __m256i a = avx2_load(at);
+  const auto stops = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(a, vstop)));
+  const auto cands =
+      static_cast<unsigned>(_mm256_movemask_epi8(avx2_pair<first_at_0>(f, at, a, v1, v2)));
+  return (stops | cands) != 0 ? settle(f, at, cands, stops, 32) : 32;
+}
+
+// One step of 128 places from at, with one test for all of them: mostly
+// nothing stands. Where something does, the step is looked at again 32
+// places at a time. The place that ends the scan, or 128.
+template <bool first_at_0>
+__attribute__((target("avx2"), always_inline)) inline unsigned avx2_step(const TextFinder& f,
+                                                                         const char* at,
+                                                                         __m256i vstop, __m256i v1,
+                                                                         __m256i v2) {
+  const __m256i a0 = avx2_load(at);
+  const __m256i a1 = avx2_load(at + 32);
+  const __m256i a2 = avx2_load(at + 64);
+  const __m256i a3 = avx2_load(at + 96);
+  const __m256i stops =
+      _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(a0, vstop), _mm256_cmpeq_epi8(a1, vstop)),
+                      _mm256_or_si256(_mm256_cmpeq_epi8(a2, vstop), _mm256_cmpeq_epi8(a3, vstop)));
+  const __m256i cands =
+      _mm256_or_si256(_mm256_or_si256(avx2_pair<first_at_0>(f, at, a0, v1, v2),
+                                      avx2_pair<first_at_0>(f, at + 32, a1, v1, v2)),
+                      _mm256_or_si256(avx2_pair<first_at_0>(f, at + 64, a2, v1, v2),
+                                      avx2_pair<first_at_0>(f, at + 96, a3, v1, v2)));
+  const __m256i any = _mm256_or_si256(stops, cands);
+  if (_mm256_testz_si256(any, any)) return 128;
+  for (unsigned k = 0; k < 128; k += 32) {
+    const unsigned here = avx2_settle32<first_at_0>(f, at + k, vstop, v1, v2);
+    if (here < 32) return k + here;
+  }
+  return 128;
+}
+
 template <bool first_at_0>
 __attribute__((target("avx2"))) std::size_t scan_avx2_with(const TextFinder& f, const char* p,
                                                            std::size_t n, std::size_t limit,
@@ -170,38 +220,20 @@ __attribute__((target("avx2"))) std::size_t scan_avx2_with(const TextFinder& f, 
   // Places below vec_end are below limit and have their text inside n.
   const std::size_t vec_end = std::min(limit, n >= m ? n - m + 1 : 0);
   std::size_t q = 0;
-  // 64 places a step, with one test for all of them: mostly nothing stands.
-  for (; q + 64 <= vec_end; q += 64) {
-    const __m256i a0 = avx2_load(p + q);
-    const __m256i a1 = avx2_load(p + q + 32);
-    const __m256i s0 = _mm256_cmpeq_epi8(a0, vstop);
-    const __m256i s1 = _mm256_cmpeq_epi8(a1, vstop);
-    const __m256i c0 = avx2_pair<first_at_0>(f, p + q, a0, v1, v2);
-    const __m256i c1 = avx2_pair<first_at_0>(f, p + q + 32, a1, v1, v2);
-    const __m256i any = _mm256_or_si256(_mm256_or_si256(s0, s1), _mm256_or_si256(c0, c1));
-    if (_mm256_testz_si256(any, any)) continue;
-    const auto stops0 = static_cast<unsigned>(_mm256_movemask_epi8(s0));
-    const auto cands0 = static_cast<unsigned>(_mm256_movemask_epi8(c0));
-    if ((stops0 | cands0) != 0) {
-      const unsigned at = settle(f, p + q, cands0, stops0, 32);
-      if (at < 32) return q + at;
-    }
-    const auto stops1 = static_cast<unsigned>(_mm256_movemask_epi8(s1));
-    const auto cands1 = static_cast<unsigned>(_mm256_movemask_epi8(c1));
-    if ((stops1 | cands1) != 0) {
-      const unsigned at = settle(f, p + q + 32, cands1, stops1, 32);
-      if (at < 32) return q + 32 + at;
-    }
+  // Steps whose bytes ahead lie inside the n bytes, then the others.
+  for (; q + 128 <= vec_end && q + kPrefetchAhead + 128 <= n; q += 128) {
+    __builtin_prefetch(p + q + kPrefetchAhead);
+    __builtin_prefetch(p + q + kPrefetchAhead + 64);
+    const unsigned at = avx2_step<first_at_0>(f, p + q, vstop, v1, v2);
+    if (at < 128) return q + at;
+  }
+  for (; q + 128 <= vec_end; q += 128) {
+    const unsigned at = avx2_step<first_at_0>(f, p + q, vstop, v1, v2);
+    if (at < 128) return q + at;
   }
   for (; q + 32 <= vec_end; q += 32) {
-    const __m256i a = avx2_load(p + q);
-    const auto stops = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(a, vstop)));
-    const auto cands =
-        static_cast<unsigned>(_mm256_movemask_epi8(avx2_pair<first_at_0>(f, p + q, a, v1, v2)));
-    if ((stops | cands) != 0) {
-      const unsigned at = settle(f, p + q, cands, stops, 32);
-      if (at < 32) return q + at;
-    }
+    const unsigned at = avx2_settle32<first_at_0>(f, p + q, vstop, v1, v2);
+    if (at < 32) return q + at;
   }
   return scan_sse2(f, p + q, n - q, limit - q, stop) + q;
 }

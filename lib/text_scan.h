@@ -5,7 +5,7 @@
 // the text, and only where both stand is the text compared whole: the vector
 // kernels try its first byte, from the load the stop test makes anyway, and
 // its last; the portable one its rarest byte in log text and its last. The scan is done by one of
-// several kernels: a portable one, one with SSE2 (16 places at a time) and one with AVX2 (32 at a
+// several kernels: a portable one, one with SSE2 (16 places at a time) and one with AVX2 (128 at a
 // time) where the processor has them. All give the same answers; the fastest the processor runs is
 // the default.
 #pragma once

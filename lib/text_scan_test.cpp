@@ -80,6 +80,13 @@ TEST_P(ScanPaths, KernelEdges) {
       {std::string(40, 'x') + "Al Vorquis", "Al Vorquist", 50},   // would run past the end
       {std::string(31, 'x') + "Al Vorquist", "Al Vorquist", 31},  // across a 32-byte step
       {std::string(15, 'x') + "Al Vorquist", "Al Vorquist", 15},  // across a 16-byte step
+      // In each 32-byte part of a 128-byte step, and across two steps, with
+      // bytes asked for ahead of the step and without.
+      {std::string(2000 + 97, 'x') + "Al Vorquist" + std::string(3000, 'x'), "Al Vorquist", 2097},
+      {std::string(2048 + 123, 'x') + "Al Vorquist" + std::string(3000, 'x'), "Al Vorquist", 2171},
+      {std::string(2048 + 64, 'x') + "\x1a" + std::string(3000, 'x'), "Al Vorquist", 2112},
+      {std::string(4000 + 33, 'x') + "Al Vorquist" + std::string(100, 'x'), "Al Vorquist", 4033},
+      {std::string(200 + 59, 'x') + "Al Vorquist", "Al Vorquist", 259},
       {"Al Vorquin Alan Voss Al Vorq Al Vorquist", "Al Vorquist", 29},
       {"xx\x1a"
        "Al Vorquist",
@@ -150,11 +157,10 @@ struct Found {
   std::uint64_t lines = 0;
 };
 
-// window 0 reads into a buffer of cap bytes; any other maps windows of
-// that size.
+// Through a buffer of cap bytes, in the given way (read, or mapped).
 Found scan_with_reader(const std::string& log, std::string_view name, ScanPath path,
-                       std::size_t cap, std::size_t window = 0) {
-  LogFileSearch file(log, cap, window);
+                       std::size_t cap, SearchWay way = {}) {
+  LogFileSearch file(log, cap, way);
   LogSearch& r = file.search();
   count_lines(r);
   const TextFinder f = make_finder(name, path);
@@ -190,11 +196,19 @@ TEST_P(ScanPaths, NextHitAgreesWithALineByLineSearch) {
     with_hits += want.hits.empty() ? 0 : 1;
     ASSERT_EQ(got.hits, want.hits) << "round " << round << " buffer " << cap;
     ASSERT_EQ(got.lines, want.lines) << "round " << round << " buffer " << cap;
-    // Mapped, in windows just larger than the smallest the reader takes.
+    // Mapped, in windows just larger than the smallest the reader takes;
+    // and read from the window after the first, second or third on where
+    // the system shows windows in small pages (as it shows windows this
+    // small), with a window mapped again to look after as many windows'
+    // worth read four times.
     const std::size_t window = static_cast<std::size_t>(map_alignment()) + cap;
-    const Found mapped = scan_with_reader(log, name, GetParam(), cap, window);
-    ASSERT_EQ(mapped.hits, want.hits) << "round " << round << " window " << window;
-    ASSERT_EQ(mapped.lines, want.lines) << "round " << round << " window " << window;
+    for (const unsigned read_after : {0u, 1u + static_cast<unsigned>(round) % 3}) {
+      const Found mapped = scan_with_reader(log, name, GetParam(), cap, {window, read_after});
+      ASSERT_EQ(mapped.hits, want.hits)
+          << "round " << round << " window " << window << " read after " << read_after;
+      ASSERT_EQ(mapped.lines, want.lines)
+          << "round " << round << " window " << window << " read after " << read_after;
+    }
   }
   EXPECT_GT(with_hits, 100);  // the logs do carry the name
 }
@@ -223,9 +237,11 @@ TEST_P(ScanPaths, NextHitEdges) {
     const Found got = scan_with_reader(log, name, GetParam(), kMinHitBuffer);
     EXPECT_EQ(got.hits, want.hits) << log;
     EXPECT_EQ(got.lines, want.lines) << log;
-    const Found mapped = scan_with_reader(log, name, GetParam(), kMinHitBuffer, 1);
-    EXPECT_EQ(mapped.hits, want.hits) << log;
-    EXPECT_EQ(mapped.lines, want.lines) << log;
+    for (const unsigned read_after : {0u, 1u}) {
+      const Found mapped = scan_with_reader(log, name, GetParam(), kMinHitBuffer, {1, read_after});
+      EXPECT_EQ(mapped.hits, want.hits) << log << " read after " << read_after;
+      EXPECT_EQ(mapped.lines, want.lines) << log << " read after " << read_after;
+    }
   }
 }
 

@@ -1,6 +1,7 @@
 // Reading and writing the test's own files, the same on every system.
 #include "files.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
@@ -23,6 +24,16 @@ std::string read_file(const std::string& path) {
 void write_file(const std::string& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!out) throw std::runtime_error("cannot write " + path);
+}
+
+void write_file_in_blocks(const std::string& path, const std::string& bytes, std::size_t block) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  for (std::size_t at = 0; at < bytes.size() && out; at += block) {
+    const std::size_t n = std::min(block, bytes.size() - at);
+    out.write(bytes.data() + at, static_cast<std::streamsize>(n));
+    out.flush();
+  }
   if (!out) throw std::runtime_error("cannot write " + path);
 }
 

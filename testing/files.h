@@ -2,6 +2,7 @@
 // where the programs put theirs.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace txtest {
@@ -16,6 +17,9 @@ std::string null_device();
 // Throws when the file cannot be read, saying whether it is there.
 std::string read_file(const std::string& path);
 void write_file(const std::string& path, const std::string& bytes);
+// The same, block bytes a write, each written through to the system before
+// the next (a file the system then keeps in small pages).
+void write_file_in_blocks(const std::string& path, const std::string& bytes, std::size_t block);
 void append_file(const std::string& path, const std::string& bytes);
 // True for anything under the name, a link to nowhere too.
 bool file_exists(const std::string& path);

@@ -15,11 +15,16 @@
 
 namespace tx {
 
-// Closed, and removed with its directory, when the object goes.
+// Closed, and removed with its directory, when the object goes. With block
+// not 0, the file is written block bytes at a time, each block a write of
+// its own, as a door that appends a line at a time writes its log.
 class LogFile {
  public:
-  explicit LogFile(const std::string& bytes) : path_(dir_.file("log")) {
-    txtest::write_file(path_, bytes);
+  explicit LogFile(const std::string& bytes, std::size_t block = 0) : path_(dir_.file("log")) {
+    if (block == 0)
+      txtest::write_file(path_, bytes);
+    else
+      txtest::write_file_in_blocks(path_, bytes, block);
     handle_ = open_log(path_, Accept::kAnyFile);
   }
   ~LogFile() { close_file(handle_, kCloseLog); }
@@ -56,14 +61,23 @@ class LogFileReader {
   LineReader reader_;
 };
 
-// A search of a LogFile through a buffer of cap bytes; with window not 0,
-// through mapped windows of that size where the system maps the file.
+// The way a LogFileSearch reads its file: through mapped windows of the
+// given size where the system maps the file (window 0: read into the
+// buffer), read instead after read_after windows in small pages (as
+// map_search), the file written block bytes at a time (as LogFile).
+struct SearchWay {
+  std::size_t window = 0;
+  unsigned read_after = 0;
+  std::size_t block = 0;
+};
+
+// A search of a LogFile through a buffer of cap bytes, in the given way.
 class LogFileSearch {
  public:
-  LogFileSearch(const std::string& bytes, std::size_t cap, std::size_t window = 0)
-      : file_(bytes), buf_(cap) {
+  LogFileSearch(const std::string& bytes, std::size_t cap, SearchWay way = {})
+      : file_(bytes, way.block), buf_(cap) {
     attach_search(search_, file_.handle(), buf_.data(), buf_.size());
-    if (window != 0) map_search(search_, window);
+    if (way.window != 0) map_search(search_, way.window, way.read_after);
   }
   LogFileSearch(const LogFileSearch&) = delete;
   LogFileSearch& operator=(const LogFileSearch&) = delete;

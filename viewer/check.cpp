@@ -35,7 +35,8 @@ void scan_log(Handle log) {
   // The name is searched in the log's bytes, not line by line: only the
   // lines around the places where it stands are cut out. USERNAME holds at
   // least one word (the run shows the usage text otherwise).
-  // A log on disk is read where the system keeps it, without a copy.
+  // A log on disk is read where the system keeps it, without a copy, but
+  // for one it keeps in small pages (log_search.h).
   map_search(INF);
   const TextFinder finder = make_finder(USERNAME.view());
   LogHit hit;
