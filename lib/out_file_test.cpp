@@ -32,8 +32,7 @@ std::string pattern(std::size_t n) {
 TEST(OutFile, CompareModeTellsWhetherTheFileHoldsTheBytes) {
   // 100 lines of 998 bytes and their CR LF, then bytes that are no lines.
   std::string bytes;
-  for (std::size_t i = 0; i < 100; ++i)
-    bytes += pattern(998 + i).substr(i) + "\r\n";
+  for (std::size_t i = 0; i < 100; ++i) bytes += pattern(998 + i).substr(i) + "\r\n";
   bytes += pattern(200 * 1024);
   std::string one_differs = bytes;
   one_differs[200 * 1024 + 3] ^= 1;
