@@ -2,9 +2,10 @@
 # The drop-file wrapper on a real WWIV 5.9 board, set up as docs/boards.md
 # says: a STDIO chain runs examples/board/tx_door.sh, a menu item runs the
 # chain. Three callers on three nodes at once (Al Vorquist, who has lines
-# in the example logs, Zed Nobody, who has none, and Mary Kettle) call it
-# over telnet under tmux; each must see, screen by screen, the page TX_VIEW
-# writes for them when called directly, and get back to the menu.
+# in the example logs, Zed Nobody, who has none, and a third whose name is
+# commands to a shell) call it over telnet under tmux; each must see,
+# screen by screen, the page TX_VIEW writes for them when called directly,
+# and get back to the menu, and no command of the name may run.
 #
 #   real_board_wwiv.sh SOURCE-DIR TX_VIEW TX_CLEAN
 #
@@ -65,9 +66,14 @@ cp -a "$cache/wwiv" "$work/wwiv"
 board=$work/wwiv
 
 # A third caller: the board's copy has two users (see its README), so
-# Mary Kettle is made from Zed Nobody's records (user.lst, user.qsc: one
-# record a user; names.lst: the names in order, each with its number), with
-# his password, and the board's own wwivutil puts the count of users right.
+# one is made from Zed Nobody's records (user.lst, user.qsc: one record a
+# user; names.lst: the names in order, each with its number), with his
+# password, and the board's own wwivutil puts the count of users right. The
+# name, which a caller picks at sign-up, is commands to a shell, within
+# the 20 bytes of a real name the board hands a door; the caller logs on by
+# number.
+hostile='A&B|C;$(touch P)<>'
+
 perl -e '
   my ($d) = @ARGV;
   sub slurp { open(my $f, "<:raw", "$d/$_[0]") or die "$_[0]: $!"; local $/; <$f> }
@@ -75,16 +81,17 @@ perl -e '
   my $u = slurp("user.lst");
   length($u) == 3 * 1024 or die "user.lst holds not two users";
   my $r = substr($u, 2048, 1024);
-  substr($r, 0, 31) = pack("a31", "MARY KETTLE");
-  substr($r, 31, 31) = pack("a31", "Mary Kettle");
+  substr($r, 0, 31) = pack("a31", uc $ARGV[1]);
+  length($ARGV[1]) <= 20 or die "a real name of more than 20 bytes";
+  substr($r, 31, length($ARGV[1]) + 1) = $ARGV[1] . "\0";
   spill("user.lst", $u . $r);
   my $q = slurp("user.qsc");
   length($q) % 3 == 0 or die "user.qsc holds not three records";
   spill("user.qsc", $q . substr($q, 2 * length($q) / 3));
   my $n = slurp("names.lst");
   length($n) == 66 && substr($n, 0, 11) eq "AL VORQUIST" or die "names.lst is not as expected";
-  spill("names.lst", substr($n, 0, 33) . pack("a31v", "MARY KETTLE", 3) . substr($n, 33));
-' "$board/data" || fail "could not add a third user to the board"
+  spill("names.lst", substr($n, 0, 33) . pack("a31v", uc $ARGV[1], 3) . substr($n, 33));
+' "$board/data" "$hostile" || fail "could not add a third user to the board"
 (cd "$board" && ./wwivutil fix users) >"$work/fix.out" 2>&1 || fail "wwivutil fix users failed: $(tail -5 "$work/fix.out")"
 
 # The port: 2323 as shipped, unless something listens there (other tests
@@ -153,7 +160,7 @@ want_page() { # key name
 }
 want_page al "Al Vorquist"
 want_page zed "Zed Nobody"
-want_page mary "Mary Kettle"
+want_page mary "$hostile"
 cmp -s "$work/want/al/TX_VIEW.ASC" "$work/want/zed/TX_VIEW.ASC" && fail "two callers' pages are the same"
 cmp -s "$work/want/al/TX_VIEW.ASC" "$work/want/mary/TX_VIEW.ASC" && fail "two callers' pages are the same"
 
@@ -295,12 +302,13 @@ $(screen "$1")"
   done
 }
 
+# One after the other, so that each gets the next node: 1, 2, 3.
 call al
-call zed
-call mary
 log_on al "Al Vorquist" VTMUM5
+call zed
 log_on zed "Zed Nobody" OHYLNK
-log_on mary "Mary Kettle" OHYLNK
+call mary
+log_on mary 3 OHYLNK
 : >"$errors"
 # All at once: each door is still waiting at its first prompt when the
 # others' are checked. WWIV asks a caller on a chain another node runs
@@ -336,7 +344,7 @@ while [ $k -le "$prompts" ]; do
     # Each caller's own node: the wrapper's line for each, on its node.
     grep -Eq ' node 1 user Al Vorquist exit 0$' "$errors" || fail "no run for Al Vorquist on node 1: $(cat "$errors")"
     grep -Eq ' node 2 user Zed Nobody exit 0$' "$errors" || fail "no run for Zed Nobody on node 2: $(cat "$errors")"
-    grep -Eq ' node 3 user Mary Kettle exit 0$' "$errors" || fail "no run for Mary Kettle on node 3: $(cat "$errors")"
+    grep -qF " node 3 user $hostile exit 0" "$errors" || fail "no run for the third caller on node 3: $(cat "$errors")"
   fi
   [ $k -eq "$prompts" ] || {
     keys al Enter
@@ -345,7 +353,9 @@ while [ $k -le "$prompts" ]; do
   }
   k=$((k + 1))
 done
-cp "$work/seen-al" "${TX_WWIV_SCREEN:-/dev/null}" 2>/dev/null || :
+# With TX_KEEP_SCREENS set to a directory, each caller's last screen goes
+# there.
+[ -z "${TX_KEEP_SCREENS:-}" ] || for who in al zed mary; do cp "$work/seen-$who" "$TX_KEEP_SCREENS/wwiv-$who.txt"; done
 # The last Return ends the door: both back at the menu.
 keys al Enter
 keys zed Enter
@@ -354,4 +364,6 @@ wait_for al '\[General\]:' "the menu after the page"
 wait_for zed '\[General\]:' "the menu after the page"
 wait_for mary '\[General\]:' "the menu after the page"
 [ "$(wc -l <"$errors")" -eq 3 ] || fail "not one run per caller: $(cat "$errors")"
+ran=$(find "$work" -name P 2>/dev/null | head -3)
+[ -z "$ran" ] || fail "the third caller's name ran a command: $ran"
 echo "ok: three callers on nodes 1, 2 and 3 were each shown their own page, screen by screen (port $port)"
